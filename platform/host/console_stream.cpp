@@ -1,0 +1,104 @@
+// TAGWRITE's console on the host: its few lines go to standard output as UTF-8,
+// coloured only on a terminal; a line is read from standard input.
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/host/cp437.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+std::uint8_t attribute = 7;
+std::uint8_t column = 1, row = 1;
+char line_end_seen = 0;  // CR LF and LF CR show as one line end
+
+bool on_terminal() {
+    static const int answer = isatty(STDOUT_FILENO);
+    return answer != 0;
+}
+
+// PC colour numbers in the order of the terminal's colour numbers.
+constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void emit_attribute(std::string& out) {
+    if (!on_terminal()) return;
+    int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
+    out += "\x1b[0;";
+    out += std::to_string((foreground & 8 ? 90 : 30) + ansi_colour[foreground & 7]);
+    out += ";";
+    out += std::to_string(40 + ansi_colour[background]);
+    out += "m";
+}
+
+}  // namespace
+
+void console_clear() {
+    std::string out;
+    emit_attribute(out);
+    if (on_terminal()) out += "\x1b[2J\x1b[H";
+    std::fputs(out.c_str(), stdout);
+    column = row = 1;
+}
+
+void console_clear_window(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) {}
+
+void console_goto(std::uint8_t x, std::uint8_t y) {
+    column = x;
+    row = y;
+}
+
+std::uint8_t console_x() { return column; }
+std::uint8_t console_y() { return row; }
+
+void console_set_attribute(std::uint8_t value) {
+    attribute = value;
+    std::string out;
+    emit_attribute(out);
+    std::fputs(out.c_str(), stdout);
+}
+
+std::uint8_t console_attribute() { return attribute; }
+std::uint8_t console_start_attribute() { return 7; }
+
+void console_write(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte == '\r' || byte == '\n') {
+            if (line_end_seen != 0 && line_end_seen != c) {
+                line_end_seen = 0;  // the second half of a pair
+                continue;
+            }
+            out += '\n';
+            line_end_seen = c;
+            column = 1;
+            if (row < 25) ++row;
+            continue;
+        }
+        line_end_seen = 0;
+        host::append_utf8(out, host::cp437_unicode[byte]);
+        if (column < 80) ++column;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
+Text console_read_line() {
+    Text line;
+    for (int c; (c = std::getchar()) != EOF && c != '\n';) {
+        if (c != '\r') line.push_back(static_cast<char>(c));
+    }
+    return line;
+}
+
+void delay_ms(std::uint16_t milliseconds) {
+    timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+}  // namespace platform

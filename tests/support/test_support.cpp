@@ -1,0 +1,89 @@
+#include "tests/support/test_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace test_support {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tagwright-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+Text dos(const std::string& host_path) {
+    Text text;
+    for (char c : host_path) text.push_back(c == '/' ? '\\' : c);
+    return text;
+}
+
+std::string bin_dir() {
+    const char* from_environment = std::getenv("TAGWRIGHT_BIN");
+#ifdef TAGWRIGHT_BIN
+    return from_environment ? from_environment : TAGWRIGHT_BIN;
+#else
+    return from_environment ? from_environment : "build/bin";
+#endif
+}
+
+RunResult run(const std::string& program, const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment, const std::string& input) {
+    TempDir scratch;
+    std::string in_path = scratch / "in", out_path = scratch / "out";
+    write_file(in_path, input);
+    pid_t child = fork();
+    if (child == 0) {
+        for (const std::string& setting : environment) {
+            std::size_t eq = setting.find('=');
+            std::string name = setting.substr(0, eq), value = setting.substr(eq + 1);
+            if (value.empty()) unsetenv(name.c_str());
+            else setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (!freopen(in_path.c_str(), "rb", stdin) || !freopen(out_path.c_str(), "wb", stdout)) _exit(126);
+        dup2(fileno(stdout), STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    RunResult result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = read_file(out_path);
+    return result;
+}
+
+}  // namespace test_support
