@@ -1,0 +1,88 @@
+#include "tagwrite/pass_protocol.h"
+
+#include "platform/platform.h"
+#include "shared/path_helpers.h"
+#include "tagwrite/dispatcher.h"
+#include "tagwrite/keyboard_injection.h"
+#include "tagwrite/run_state.h"
+
+namespace {
+
+constexpr char carriage_return = 13;
+constexpr char end_of_file = 26;
+constexpr std::size_t placeholder_length = 13;
+
+// The buffer's first line; a buffer that cannot be read gives the empty line.
+Text read_first_line(const Text& path) {
+    Text line;
+    platform::File file = platform::open_read(path);
+    if (file == platform::no_file) return line;
+    char chunk[128];
+    for (;;) {
+        std::int32_t got = platform::file_read(file, chunk, sizeof chunk);
+        if (got <= 0) break;
+        for (std::int32_t i = 0; i < got; ++i) {
+            if (chunk[i] == carriage_return || chunk[i] == end_of_file) {
+                platform::file_close(file);
+                return line;
+            }
+            line.push_back(chunk[i]);  // past 255 the rest of the line is dropped
+        }
+    }
+    platform::file_close(file);
+    return line;
+}
+
+void empty_buffer() {
+    platform::File file = platform::create_file(description_buffer_path());
+    platform::file_close(file);
+}
+
+}  // namespace
+
+bool is_placeholder(const Text& first_line, const Text& target_name) {
+    if (first_line.size() != placeholder_length) return false;
+    for (std::size_t i = 0; i < target_name.size(); ++i)
+        if (i >= first_line.size() || first_line[i] != target_name[i]) return false;
+    return true;
+}
+
+void start_pass_one() {
+    delete_if_exists(description_buffer_path());
+    push_key(keys::alt_b);
+    push_key(keys::enter);
+    push_key(hotkey_keys[run.hotkey_number]);
+    platform::file_close(platform::create_file(import_marker_path()));
+}
+
+void finish_pass_two() {
+    if (run.description_written) {
+        push_key(keys::alt_b);
+        push_key(keys::down);
+        push_key(keys::down);
+        push_key(keys::down);
+        push_key(keys::enter);
+        push_key(keys::capital_y);
+        if (run.has_existing_description) push_key(keys::enter);
+    }
+    push_key(keys::down);
+    push_key(hotkey_keys[run.hotkey_number]);
+    platform::end_program(0);
+}
+
+void run_pass_protocol() {
+    if (!file_exists(import_marker_path())) {
+        start_pass_one();
+        return;
+    }
+    platform::delete_file(import_marker_path());
+    if (!file_exists(description_buffer_path())) {
+        start_pass_one();
+        platform::end_program(0);
+    }
+    run.buffer_first_line = read_first_line(description_buffer_path());
+    run.has_existing_description = !is_placeholder(run.buffer_first_line, run.target_name);
+    if (!run.has_existing_description) empty_buffer();
+    describe_target();
+    finish_pass_two();
+}

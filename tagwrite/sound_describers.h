@@ -1,0 +1,10 @@
+#pragma once
+// Sound tags such as [12.0sec@22050Hz] and module titles, read from file headers.
+
+#include "shared/text.h"
+
+// The tag, or the empty text when the file is not recognised.
+Text describe_wav(const Text& path);
+Text describe_voc(const Text& path);
+// The first characters of the file up to 20, a CR or a Ctrl-Z; may hold NULs.
+Text read_mod_title(const Text& path);

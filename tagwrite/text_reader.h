@@ -1,0 +1,30 @@
+#pragma once
+// Reading text files line by line through a buffer: description files,
+// companions and listings. One reader is open at a time in TAGWRITE.
+
+#include <cstdint>
+#include "platform/platform.h"
+#include "shared/text.h"
+
+enum class LineEnds : std::uint8_t {
+    // A line ends at CR, CR LF or a lone LF; Ctrl-Z ends the line and the source.
+    cr_or_lf,
+    // A line ends at LF (a CR just before it is dropped); Ctrl-Z is an ordinary
+    // byte inside a line and ends the source only where a line would begin.
+    lf_only,
+};
+
+struct TextReader {
+    platform::File file = platform::no_file;
+    std::uint16_t position = 0;  // next byte in buffer
+    std::uint16_t filled = 0;    // bytes in buffer
+    bool stopped = false;        // a Ctrl-Z ended the source, or a read failed
+    std::uint8_t buffer[4096];
+};
+
+bool open_text_reader(TextReader& reader, const Text& path);
+void close_text_reader(TextReader& reader);
+// True when no byte is left or the next byte is Ctrl-Z (tested between lines).
+bool source_ended(TextReader& reader);
+// The next line, its first 255 characters; the rest of a longer line is skipped.
+Text read_line(TextReader& reader, LineEnds ends);
