@@ -28,3 +28,9 @@ void close_text_reader(TextReader& reader);
 bool source_ended(TextReader& reader);
 // The next line, its first 255 characters; the rest of a longer line is skipped.
 Text read_line(TextReader& reader, LineEnds ends);
+// The next byte as it stands, without any line rule; false at the end of the file.
+bool read_byte(TextReader& reader, std::uint8_t& byte);
+
+// TAGWRITE reads one text file at a time, so its units share this one reader and
+// its buffer is kept only once in the program's 64 KB.
+TextReader& shared_text_reader();

@@ -1,0 +1,66 @@
+#include "tagwrite/listing_rules.h"
+
+#include "shared/path_helpers.h"
+
+namespace {
+
+constexpr char blank = ' ';
+constexpr std::uint32_t name_window = 13;
+constexpr std::size_t dot_window = 12;
+
+// Columns count from 1; a column of 0 reads as 1.
+std::uint32_t column_of(std::uint16_t column) { return column == 0 ? 1u : column; }
+
+// The character in a column; a column past the end of the line counts as a blank.
+char at_column(const Text& line, std::uint32_t column) {
+    return column <= line.size() ? line[column - 1] : blank;
+}
+
+bool is_small_letter(char c) { return c >= 'a' && c <= 'z'; }
+
+}  // namespace
+
+bool listing_line_matches(const Text& line, const Text& name, ListingColumns columns) {
+    if (name.empty()) return false;
+    std::uint32_t from = column_of(columns.name) - 1;
+    if (from + name.size() > line.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (line[from + i] != name[i]) return false;
+    return true;
+}
+
+Text listing_entry_text(const Text& line, ListingColumns columns) {
+    return line.part(column_of(columns.description) - 1);
+}
+
+ContinuationKind classify_continuation(const Text& line, ListingColumns columns) {
+    // A line with no characters at all ends the description.
+    if (line.empty()) return ContinuationKind::none;
+    std::uint32_t name = column_of(columns.name), description = column_of(columns.description);
+    bool all_blank = true;
+    for (std::uint32_t column = name; column < name + name_window; ++column) {
+        char c = at_column(line, column);
+        if (is_small_letter(c)) return ContinuationKind::free_text;
+        if (c != blank) all_blank = false;
+    }
+    // Column 1 has no column before it.
+    if (description > 1 && at_column(line, description - 1) != blank) return ContinuationKind::free_text;
+    if (count_char(line.part(0, dot_window), '.') > 1) return ContinuationKind::free_text;
+    return all_blank ? ContinuationKind::indented : ContinuationKind::none;
+}
+
+Text continuation_text(const Text& line, ContinuationKind kind, ListingColumns columns) {
+    switch (kind) {
+        case ContinuationKind::free_text: {
+            std::size_t first = 0, last = line.size();
+            while (first < last && line[first] == blank) ++first;
+            while (last > first && line[last - 1] == blank) --last;
+            return line.part(first, last - first);
+        }
+        case ContinuationKind::indented:
+            return listing_entry_text(line, columns);
+        case ContinuationKind::none:
+            break;
+    }
+    return Text();
+}
