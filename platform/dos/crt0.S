@@ -1,0 +1,101 @@
+# Start of every DOS program of the project, and the one routine that must stay in
+# plain 16-bit assembly: starting a child program (it may change every register).
+#
+# DOS enters with CS:IP = image:0000 (the segment 10h above the PSP) and
+# DS = ES = PSP. The program is linked to run at offset 100h of the PSP's segment,
+# like a .COM file, so the first step moves CS there; then DS, ES and SS all hold
+# the PSP's segment and the stack sits at the top of the program's memory.
+#
+# The C++ code is compiled by g++ -m16: 32-bit code with operand-size prefixes, so
+# the high halves of ESP and of every address must stay zero, and calls push
+# 4-byte return addresses (calll / retl).
+
+        .code16
+        .section .startup, "ax"
+        .globl  _start
+_start:
+        pushw   %ds
+        pushw   $in_psp_segment
+        lretw
+in_psp_segment:
+        movw    %ds, %ax
+        cli
+        movw    %ax, %ss
+        movl    $dos_stack_top, %esp
+        sti
+        cld
+        movw    %ax, %es
+        movw    %ax, %cs:psp_segment
+
+        # Zeroed data: DOS leaves whatever was in memory there.
+        movw    $dos_bss_start, %di
+        movw    $dos_stack_bottom, %cx
+        subw    %di, %cx
+        xorb    %al, %al
+        rep stosb
+
+        # Give back every paragraph beyond PSP, image, zeroed data and stack, so
+        # that the programs this one starts get all other memory.
+        movw    $dos_paragraphs, %bx
+        movb    $0x4A, %ah
+        int     $0x21
+
+        xorl    %eax, %eax
+        movl    %eax, %ebx
+        movl    %eax, %ecx
+        movl    %eax, %edx
+        movl    %eax, %esi
+        movl    %eax, %edi
+        movl    %eax, %ebp
+        calll   dos_start
+        # dos_start never returns; end with code 255 should it ever.
+        movw    $0x4CFF, %ax
+        int     $0x21
+
+# std::uint16_t dos_exec(const char* program, void* parameter_block)
+# INT 21h AX=4B00h. Returns 0 when the child ran, else DOS's error code.
+# All registers, SS:SP included, may come back changed (DOS 2 loses them), so
+# everything the caller relies on is kept in memory addressed through CS.
+        .text
+        .globl  dos_exec
+dos_exec:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushw   %gs
+        movl    28(%esp), %edx          # program (4 returned + 16 + 8 bytes above)
+        movl    32(%esp), %ebx          # parameter block
+        movw    %ds, %ax
+        movw    %ax, %es
+        movw    %sp, %cs:saved_sp
+        movw    $0x4B00, %ax
+        int     $0x21
+        cli
+        movw    %cs:psp_segment, %bx
+        movw    %bx, %ss
+        movzwl  %cs:saved_sp, %esp
+        sti
+        cld
+        jc      1f
+        xorw    %ax, %ax
+1:      movzwl  %ax, %eax
+        popw    %gs
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+        .data
+        .globl  psp_segment
+psp_segment:
+        .word   0
+saved_sp:
+        .word   0

@@ -1,0 +1,72 @@
+// FAKEARC.EXE: stands in for a DOS archiver in the DOS tests (copied under an
+// archiver's name). It leaves FAKE.DIZ from its own folder as FILE_ID.DIZ in the
+// current folder, as an archiver extracting it would, and writes ARC.LOG beside
+// itself: its command tail, the current folder, the largest free memory block and
+// the memory its parent keeps, both in paragraphs.
+
+#include "platform/dos/dos_machine.h"
+#include "platform/platform.h"
+#include "shared/path_helpers.h"
+
+namespace {
+
+std::uint16_t largest_free_block() {
+    dos::Registers r;
+    r.ax = 0x4800;
+    r.bx = 0xFFFF;
+    dos::int21(r);
+    return r.bx;
+}
+
+// Every memory block the parent program owns (its program and environment), each
+// with its 1-paragraph header, found by walking DOS's chain of memory blocks.
+std::uint16_t parent_paragraphs() {
+    std::uint16_t parent = dos::far_peek_word(dos::psp_segment, 0x16);
+    dos::Registers r;
+    r.ax = 0x5200;
+    std::uint16_t list_segment, list_offset;
+    // INT 21h/52h answers in ES:BX; the first block's segment lies at ES:BX-2.
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                 : "=r"(list_segment), "=b"(list_offset)
+                 : "a"(r.ax)
+                 : "memory", "cc");
+    std::uint16_t block = dos::far_peek_word(list_segment, static_cast<std::uint16_t>(list_offset - 2));
+    std::uint16_t total = 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+        std::uint8_t kind = dos::far_peek(block, 0);
+        std::uint16_t owner = dos::far_peek_word(block, 1), size = dos::far_peek_word(block, 3);
+        if (owner == parent) total = static_cast<std::uint16_t>(total + size + 1);
+        if (kind != 'M') break;
+        block = static_cast<std::uint16_t>(block + size + 1);
+    }
+    return total;
+}
+
+Text decimal(std::uint16_t n) { return int_to_text(n); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::init(argc, argv);
+    Text own_folder = directory_of(platform::program_path());
+    Text tail;
+    std::uint8_t length = dos::far_peek(dos::psp_segment, 0x80);
+    for (std::uint8_t i = 0; i < length && i < 127; ++i) tail.push_back(static_cast<char>(dos::far_peek(dos::psp_segment, static_cast<std::uint16_t>(0x81 + i))));
+
+    Text log = "tail=" + tail + "\r\ncwd=" + platform::current_directory() + "\r\nfree=" +
+               decimal(largest_free_block()) + "\r\nparent=" + decimal(parent_paragraphs()) + "\r\n";
+    platform::File out = platform::create_file(own_folder + "ARC.LOG");
+    platform::file_write(out, log.data(), static_cast<std::uint16_t>(log.size()));
+    platform::file_close(out);
+
+    platform::File in = platform::open_read(own_folder + "FAKE.DIZ");
+    if (in != platform::no_file) {
+        platform::File diz = platform::create_file("FILE_ID.DIZ");
+        static std::uint8_t chunk[1024];
+        for (std::int32_t got; (got = platform::file_read(in, chunk, sizeof chunk)) > 0;)
+            platform::file_write(diz, chunk, static_cast<std::uint16_t>(got));
+        platform::file_close(diz);
+        platform::file_close(in);
+    }
+    platform::end_program(0);
+}

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the DOS programs: build-dos/bin/TAGWRITE.EXE and TWCONFIG.EXE (and the
+# DOS tests' helpers in build-dos/test-bin/). Needs g++-multilib and binutils.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S platform/dos -B build-dos -G Ninja >/dev/null
+cmake --build build-dos
