@@ -1,0 +1,205 @@
+// The text-options screen and the extension grid, opened from the main menu of a
+// whole headless run.
+
+#include <gtest/gtest.h>
+
+#include "tests/twconfig/twconfig_fixture.h"
+#include "twconfig/option_screens.h"
+
+using namespace twconfig_test;
+
+namespace {
+
+const Keys enter{key::enter};
+const Keys esc{key::esc};
+// From the welcome screen to main menu entry 3 or 6.
+const Keys to_text_options = Keys{0x1E61, key::down, key::down};
+const Keys to_grid = Keys{0x1E61, key::up};
+
+const char* const extensions[20] = {"ARC", "ARJ", "BMP", "DWC", "GIF", "HYP", "LHA", "LZH", "MOD", "PAK",
+                                    "PCX", "RAR", "SCx", "SDN", "SQZ", "TGA", "VOC", "WAV", "ZIP", "ZOO"};
+
+int grid_x(int i) { return 29 + 14 * (i / 10); }
+int grid_y(int i) { return 6 + i % 10; }
+
+// The one grid entry shown highlighted; -1 when none or several are.
+int highlighted_extension() {
+    int found = -1;
+    for (int i = 0; i < 20; ++i) {
+        if (screen_test::attribute_at(grid_x(i), grid_y(i)) != 113) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
+}
+
+int index_of(const std::string& extension) {
+    for (int i = 0; i < 20; ++i)
+        if (extension == extensions[i]) return i;
+    return -1;
+}
+
+// Record offsets.
+constexpr std::size_t files_bbs_nameoff = 127, allfiles_descoff = 130, extension_enabled = 131, use_files_bbs = 151,
+                      allfiles_name = 82;
+
+class OptionScreens : public ProgramTest {};
+
+}  // namespace
+
+TEST_F(OptionScreens, GridShowsEveryExtensionWithItsValue) {
+    run(to_grid + enter);
+    expect_text(27, 4, "\xD5", 12);
+    expect_text(29, 18, "  <ESC> when finished", 15);
+    for (int i = 0; i < 20; ++i) {
+        expect_text(grid_x(i), grid_y(i), std::string(extensions[i]) + ":", i == 0 ? 113 : 7);
+        expect_text(grid_x(i) + 5, grid_y(i), "Yes", 3);
+    }
+    EXPECT_EQ(highlighted_extension(), 0);
+}
+
+TEST_F(OptionScreens, GridMovesAsInReadingAndColumnOrder) {
+    struct Case {
+        const char* from;
+        std::uint16_t key;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"ARC", key::right, "PCX"}, {"PCX", key::right, "ARJ"}, {"ZOO", key::right, "ARC"},
+        {"ARC", key::left, "ZOO"},  {"ARJ", key::left, "PCX"},  {"PCX", key::left, "ARC"},
+        {"PAK", key::down, "PCX"},  {"ARC", key::up, "ZOO"},    {"ZOO", key::down, "ARC"},
+        {"PCX", key::up, "PAK"},    {"PAK", key::right, "ZOO"}, {"ZOO", key::left, "PAK"},
+    };
+    for (const Case& c : cases) {
+        // Down walks every entry in index order: that is how the start is reached.
+        Keys script = to_grid + enter + repeat(key::down, index_of(c.from));
+        run(script);
+        ASSERT_EQ(highlighted_extension(), index_of(c.from));
+        run(script + Keys{c.key});
+        EXPECT_EQ(highlighted_extension(), index_of(c.to)) << c.from << " then key " << std::hex << c.key;
+    }
+}
+
+TEST_F(OptionScreens, OtherKeysLeaveTheGridAsItIs) {
+    run(to_grid + enter + Keys{key::down});
+    std::vector<std::uint8_t> before = screen_test::memory();
+    run(to_grid + enter + Keys{key::down, key::home, key::insert, 0x1E61, key::backspace});
+    EXPECT_EQ(screen_test::memory(), before);
+}
+
+TEST_F(OptionScreens, EnterFlipsTheValueAndTheStoredByte) {
+    Keys on_rar = to_grid + enter + repeat(key::down, 11);
+    run(on_rar + enter);
+    expect_text(grid_x(11) + 5, grid_y(11), "No ", 3);
+    run(on_rar + enter + esc + esc);
+    std::string bytes = record();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(bytes[extension_enabled + static_cast<std::size_t>(i)], i == 11 ? 0 : 1) << i;
+
+    test_support::write_file(tagwrite, program_bytes);
+    run(on_rar + enter + enter);
+    expect_text(grid_x(11) + 5, grid_y(11), "Yes", 3);
+    run(on_rar + enter + enter + esc + esc);
+    EXPECT_EQ(record()[extension_enabled + 11], 1);
+}
+
+TEST_F(OptionScreens, EscBringsBackTheMainScreenExactly) {
+    run(to_grid);
+    std::vector<std::uint8_t> main_screen = screen_test::memory();
+    run(to_grid + enter + Keys{key::right, key::enter, key::down} + esc);
+    EXPECT_EQ(screen_test::memory(), main_screen);  // the main screen shows no extension values
+    run(to_text_options);
+    main_screen = screen_test::memory();
+    run(to_text_options + enter + Keys{key::down, key::down, key::enter} + typed("9") + enter + esc);
+    EXPECT_EQ(screen_test::memory(), main_screen);
+}
+
+TEST_F(OptionScreens, TextOptionsShowTheirEntriesAndKeepTheMainHelpUntilAMove) {
+    run(to_text_options + enter);
+    expect_text(11, 6, "\xD5", 14);
+    expect_text(13, 8, "    Use Files.BBS:", 113);
+    expect_text(31, 8, " Yes", 3);
+    expect_text(13, 9, "    Allfiles name:", 7);
+    expect_text(31, 9, " ", 3);
+    expect_text(13, 10, "Files.BBS nameoff:", 7);
+    expect_text(31, 10, " 1 ", 3);
+    expect_text(13, 11, "Files.BBS descoff:", 7);
+    expect_text(31, 11, " 14 ", 3);
+    expect_text(13, 12, " Allfiles nameoff:", 7);
+    expect_text(31, 12, " 1 ", 3);
+    expect_text(13, 13, " Allfiles descoff:", 7);
+    expect_text(31, 13, " 31 ", 3);
+    expect_text(10, 20, "      Press <ENTER> to change AllFiles/Files.BBS options      ", 3);
+
+    run(to_text_options + enter + Keys{key::down});
+    expect_text(13, 8, "    Use Files.BBS:", 7);
+    expect_text(13, 9, "    Allfiles name:", 113);
+    expect_text(10, 20, "         Location of allfiles list (BLANK to disable)         ", 3);
+    run(to_text_options + enter + Keys{key::up});
+    expect_text(13, 13, " Allfiles descoff:", 113);
+    expect_text(10, 20, "  Allfiles description column offset (start) (Default is 31)  ", 3);
+    run(to_text_options + enter + repeat(key::down, 6));
+    expect_text(13, 8, "    Use Files.BBS:", 113);
+    expect_text(10, 20, "      Should Tagwright get descriptions from Files.BBS?       ", 3);
+}
+
+TEST_F(OptionScreens, NumberFieldsStoreTheLowEightBitsOfWhatIsTyped) {
+    struct Case {
+        const char* typed;
+        std::uint8_t stored;
+        const char* shown;
+    };
+    const Case cases[] = {{"5", 5, "5 "}, {"-1", 255, "-1"}, {"$f", 15, "$F"}, {"1x", 0, "1X"}, {"31", 31, "31"}};
+    for (const Case& c : cases) {
+        Keys edit = to_text_options + enter + Keys{key::down, key::down, key::enter} + typed(c.typed) + enter;
+        run(edit);
+        expect_text(32, 10, c.shown, 3);  // as typed until the screen is drawn again
+        run(edit + esc + esc);
+        EXPECT_EQ(static_cast<std::uint8_t>(record()[files_bbs_nameoff]), c.stored) << c.typed;
+        test_support::write_file(tagwrite, program_bytes);
+    }
+}
+
+TEST_F(OptionScreens, NumberEditedWithEnterAloneKeepsItsValue) {
+    run(to_text_options + enter + repeat(key::up, 1) + enter + enter + esc + esc);
+    EXPECT_EQ(record()[allfiles_descoff], 31);
+    run(to_text_options + enter + repeat(key::up, 1) + enter + enter + esc + enter);
+    expect_text(31, 13, " 31 ", 3);  // drawn again from the stored value
+}
+
+TEST_F(OptionScreens, ColumnNumberConversion) {
+    struct Case {
+        const char* text;
+        std::uint8_t value;
+    };
+    const Case cases[] = {{"7", 7},   {"31", 31},   {"", 0},    {"-1", 255}, {"$F", 15}, {"1X", 0},
+                          {" 5", 5},  {"5 ", 0},    {"+3", 3},  {"$", 0},    {"-", 0},   {"-$1", 255},
+                          {"300", 44}, {"$1FF", 255}, {"1-", 0}, {"$G", 0}};
+    for (const Case& c : cases) EXPECT_EQ(column_number(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST_F(OptionScreens, UseFilesBbsToggles) {
+    run(to_text_options + enter + enter);
+    expect_text(32, 8, "No ", 3);
+    run(to_text_options + enter + enter + esc + esc);
+    EXPECT_EQ(record()[use_files_bbs], 0);
+}
+
+TEST_F(OptionScreens, MissingAllfilesListWarnsOverTheTextOptionsScreen) {
+    Keys edit = to_text_options + enter + Keys{key::down, key::enter} + typed("c:\\ra\\allfiles.txt") + enter;
+    run(edit + Keys{key::up});  // a last key, so that the run stops with the screen still open
+    ASSERT_EQ(screen_test::delays().size(), 1u);
+    const std::vector<std::uint8_t>& during = screen_test::delays()[0].screen;
+    EXPECT_EQ(text_in(during, 30, 8, 22), "Warning:  No such file");
+    EXPECT_EQ(text_in(during, 13, 10, 18), "Files.BBS nameoff:") << "the text-options screen is under the warning";
+    expect_text(13, 8, "    Use Files.BBS:", 113);
+    expect_text(31, 9, " C:\\RA\\ALLFILES.TXT", 3);
+
+    run(edit + esc + esc);
+    std::string bytes = record();
+    EXPECT_EQ(bytes.substr(allfiles_name, 19), std::string("\x12") + "C:\\RA\\ALLFILES.TXT");
+}
+
+TEST_F(OptionScreens, EmptyAllfilesNameShowsNoWarning) {
+    run(to_text_options + enter + Keys{key::down, key::enter, key::enter});
+    EXPECT_TRUE(screen_test::delays().empty());
+}

@@ -1,0 +1,140 @@
+#include "twconfig/option_screens.h"
+
+#include "platform/platform.h"
+#include "shared/config_block.h"
+#include "shared/path_helpers.h"
+#include "twconfig/line_editor.h"
+#include "twconfig/main_menu.h"
+#include "twconfig/screen_kit.h"
+
+namespace {
+
+constexpr std::uint8_t value_attribute = 3;  // cyan on black
+constexpr std::uint8_t number_length = 2;
+
+std::uint8_t option_index = 1;
+std::uint8_t grid_index = 0;
+
+constexpr const char* option_labels[6] = {
+    "    Use Files.BBS:", "    Allfiles name:", "Files.BBS nameoff:",
+    "Files.BBS descoff:", " Allfiles nameoff:", " Allfiles descoff:",
+};
+
+// In the order of extension_enabled.
+constexpr const char* extension_labels[extension_count] = {
+    "ARC:", "ARJ:", "BMP:", "DWC:", "GIF:", "HYP:", "LHA:", "LZH:", "MOD:", "PAK:",
+    "PCX:", "RAR:", "SCx:", "SDN:", "SQZ:", "TGA:", "VOC:", "WAV:", "ZIP:", "ZOO:",
+};
+
+// The column field of text-options entries 3 to 6.
+std::uint8_t& number_field(std::uint8_t n) {
+    switch (n) {
+    case 3: return config.files_bbs_nameoff;
+    case 4: return config.files_bbs_descoff;
+    case 5: return config.allfiles_nameoff;
+    default: return config.allfiles_descoff;
+    }
+}
+
+int grid_column(std::uint8_t i) { return 29 + 14 * (i / 10); }
+int grid_row(std::uint8_t i) { return 6 + i % 10; }
+
+void edit_allfiles_name() {
+    set_config_text(config.allfiles_name, edit_field(ConfigText::capacity, config_text(config.allfiles_name), 32, 9, false));
+    if (config.allfiles_name.length != 0) warn_if_no_file(config_text(config.allfiles_name));
+}
+
+void edit_number(std::uint8_t n) {
+    std::uint8_t& field = number_field(n);
+    field = column_number(edit_field(number_length, int_to_text(field), 32, n + 7, false));
+}
+
+}  // namespace
+
+std::uint8_t column_number(const Text& text) { return static_cast<std::uint8_t>(text_to_int(text) & 0xFF); }
+
+void draw_text_option_item(std::uint8_t n, bool highlighted) {
+    select_item_colour(highlighted);
+    write_at(13, n + 7, option_labels[n - 1]);
+    platform::console_set_attribute(value_attribute);
+    platform::console_write(" ");
+    if (n == 1) {
+        print_yes_no(config.use_files_bbs);
+    } else if (n == 2) {
+        platform::console_write(config_text(config.allfiles_name));
+    } else {
+        platform::console_write(int_to_text(number_field(n)));
+        platform::console_write(" ");  // covers the last digit of a longer number
+    }
+}
+
+void text_options_screen() {
+    option_index = 1;
+    save_screen(shared_screen_buffer);
+    draw_box(10, 6, 75, 15, 14, 0);
+    for (std::uint8_t n = 2; n <= 6; ++n) draw_text_option_item(n, false);
+    draw_text_option_item(1, true);
+    for (std::uint16_t k = 0; k != key::esc;) {
+        k = read_key();
+        if (k == key::enter) {
+            if (option_index == 1) toggle_at(32, 8, config.use_files_bbs);
+            else if (option_index == 2) edit_allfiles_name();
+            else edit_number(option_index);
+        } else if (k == key::down || k == key::up) {
+            draw_text_option_item(option_index, false);
+            cycle_index(1, 6, k == key::down, option_index);
+            show_help(2, option_index);
+            draw_text_option_item(option_index, true);
+        }
+    }
+    restore_screen(shared_screen_buffer);
+}
+
+void draw_extension_label(std::uint8_t i, bool highlighted) {
+    select_item_colour(highlighted);
+    write_at(grid_column(i), grid_row(i), extension_labels[i]);
+    platform::console_set_attribute(value_attribute);
+}
+
+void draw_extension_value(std::uint8_t i) {
+    platform::console_goto(static_cast<std::uint8_t>(grid_column(i) + 5), static_cast<std::uint8_t>(grid_row(i)));
+    print_yes_no(config.extension_enabled[i]);
+}
+
+void extension_grid_screen() {
+    grid_index = 0;
+    save_screen(shared_screen_buffer);
+    draw_box(26, 4, 54, 20, 12, 0);
+    platform::console_set_attribute(15);
+    write_at(29, 18, "  <ESC> when finished");
+    for (std::uint8_t i = 0; i < extension_count; ++i) draw_extension_label(i, false);
+    platform::console_set_attribute(value_attribute);
+    for (std::uint8_t i = 0; i < extension_count; ++i) draw_extension_value(i);
+    draw_extension_label(0, true);
+    for (std::uint16_t k = 0; k != key::esc;) {
+        k = read_key();
+        int next = grid_index;
+        if (k == key::down) {
+            next = grid_index + 1;
+        } else if (k == key::up) {
+            next = grid_index - 1;
+        } else if (k == key::right) {
+            next = grid_index == 19 ? 0 : (grid_index < 10 ? grid_index + 10 : grid_index - 9);
+        } else if (k == key::left) {
+            next = grid_index == 0 ? 19 : (grid_index < 10 ? grid_index + 9 : grid_index - 10);
+        } else if (k == key::enter) {
+            std::uint8_t& enabled = config.extension_enabled[grid_index];
+            enabled = enabled == 0 ? 1 : 0;
+            draw_extension_value(grid_index);
+        }
+        if (next < 0) next = 19;
+        if (next > 19) next = 0;
+        if (next != grid_index) {
+            draw_extension_label(grid_index, false);
+            draw_extension_label(static_cast<std::uint8_t>(next), true);
+            draw_extension_value(static_cast<std::uint8_t>(next));
+            grid_index = static_cast<std::uint8_t>(next);
+        }
+    }
+    restore_screen(shared_screen_buffer);
+}
