@@ -1,0 +1,111 @@
+#include "tagwrite/archive_import.h"
+
+#include "platform/platform.h"
+#include "shared/path_helpers.h"
+#include "tagwrite/run_state.h"
+#include "tagwrite/text_reader.h"
+#include "tagwrite/text_writer.h"
+
+namespace {
+
+constexpr std::size_t longest_program_path = 79;
+constexpr std::size_t longest_command_tail = 126;
+constexpr std::uint8_t archiver_attribute = 14;  // yellow on black
+constexpr char requested_files[] = " file_id.diz desc.sdi";
+constexpr char first_choice[] = "FILE_ID.DIZ";
+constexpr char second_choice[] = "DESC.SDI";
+
+// RA's folder as a current directory: without the final backslash, except at a
+// drive's root, which only the backslash names.
+Text ra_folder() {
+    Text folder = strip_backslash(run.ra_dir);
+    if (folder.empty() || folder.back() == ':') return run.ra_dir;
+    return folder;
+}
+
+// Only a plain file left by the archiver counts. A link, which an archive can
+// carry, is removed (the link itself, never what it names) and never read, so
+// nothing outside the archive can become a public description.
+bool description_file_left(const Text& path) {
+    if (platform::is_regular_file(path)) return true;
+    platform::delete_file(path);
+    return false;
+}
+
+void note_written(CopyResult result) {
+    if (result == CopyResult::copied) run.description_written = true;
+    if (result == CopyResult::write_failed) run.description_written = false;
+}
+
+}  // namespace
+
+CopyResult copy_text_file(bool delete_source, const Text& source, const Text& destination, bool lf_only) {
+    TextReader& reader = shared_text_reader();
+    TextWriter& writer = shared_text_writer();
+    LineEnds ends = lf_only ? LineEnds::lf_only : LineEnds::cr_or_lf;
+    CopyResult result = CopyResult::nothing_read;
+    if (open_text_reader(reader, source)) {
+        create_text_writer(writer, destination);
+        write_text(writer, read_line(reader, ends));  // the first line always, so an empty source gives an empty copy
+        while (!source_ended(reader)) {
+            write_text(writer, "\r\n");
+            write_text(writer, read_line(reader, ends));
+        }
+        close_text_reader(reader);
+        result = close_text_writer(writer) ? CopyResult::copied : CopyResult::write_failed;
+    }
+    if (delete_source) platform::delete_file(source);
+    return result;
+}
+
+bool start_program(const Text& program, const Text& command_tail) {
+    if (program.size() > longest_program_path || command_tail.size() > longest_command_tail) return false;
+    return platform::run_program(program, command_tail);
+}
+
+void run_archiver(const Text& archiver, const Text& arguments) {
+    Text start_directory = platform::current_directory();
+    Text first = run.ra_dir + first_choice, second = run.ra_dir + second_choice;
+    // Whatever an earlier run left goes first, links included.
+    platform::delete_file(first);
+    platform::delete_file(second);
+
+    Text program = config_text(run.config.archivers_path) + archiver;
+    // A tail that does not fit whole would lose the names asked for, and the
+    // archiver would unpack everything into RA's folder.
+    bool fits = arguments.size() + sizeof requested_files - 1 <= longest_command_tail &&
+                program.size() <= longest_program_path;
+    if (fits && file_exists(program) && platform::change_directory(ra_folder())) {
+        platform::console_set_attribute(archiver_attribute);
+        platform::console_write("Executing: ");
+        platform::console_write(program);
+        platform::console_write("\r\n");
+        start_program(program, arguments + requested_files);
+    }
+
+    Text found, found_name;
+    if (description_file_left(first)) {
+        found = first;
+        found_name = first_choice;
+    } else if (description_file_left(second)) {
+        found = second;
+        found_name = second_choice;
+    }
+    if (!found.empty()) {
+        platform::console_write("Found ");
+        platform::console_write(found_name);
+        platform::console_write(" in file ");
+        platform::console_write(run.target_path);
+        platform::console_write("\r\n");
+        note_written(copy_text_file(true, found, description_buffer_path(), false));
+    }
+    platform::change_directory(start_directory);
+}
+
+void use_companion_file(const Text& companion, bool lf_only) {
+    CopyResult result = copy_text_file(false, companion, description_buffer_path(), lf_only);
+    note_written(result);
+    // What the sysop edits is only worth editing when it will be imported.
+    Text editor = config_text(run.config.editor_name);
+    if (result == CopyResult::copied && !editor.empty()) start_program(editor, description_buffer_path());
+}

@@ -1,0 +1,44 @@
+#include "tagwrite/listing_lookup.h"
+
+#include "shared/path_helpers.h"
+#include "tagwrite/listing_rules.h"
+#include "tagwrite/run_state.h"
+#include "tagwrite/text_reader.h"
+#include "tagwrite/text_writer.h"
+
+bool search_listing(const Text& listing, std::uint16_t name_column, std::uint16_t description_column) {
+    TextReader& reader = shared_text_reader();
+    if (!open_text_reader(reader, listing)) return false;
+    ListingColumns columns{name_column, description_column};
+    bool matched = false;
+    while (!source_ended(reader)) {
+        Text line = read_line(reader, LineEnds::cr_or_lf);
+        if (!listing_line_matches(line, run.target_name, columns)) continue;
+        matched = true;
+        TextWriter& writer = shared_text_writer();
+        create_text_writer(writer, description_buffer_path());
+        write_text(writer, listing_entry_text(line, columns));
+        while (!source_ended(reader)) {
+            Text next = read_line(reader, LineEnds::cr_or_lf);
+            ContinuationKind kind = classify_continuation(next, columns);
+            if (kind == ContinuationKind::none) break;
+            write_text(writer, "\r\n");
+            write_text(writer, continuation_text(next, kind, columns));
+        }
+        run.description_written = close_text_writer(writer);
+        break;
+    }
+    close_text_reader(reader);
+    return matched;
+}
+
+void lookup_listings() {
+    const ConfigBlock& config = run.config;
+    Text files_bbs = run.target_dir + "FILES.BBS";
+    if (config.use_files_bbs && file_exists(files_bbs) &&
+        search_listing(files_bbs, config.files_bbs_nameoff, config.files_bbs_descoff))
+        return;
+    Text allfiles = config_text(config.allfiles_name);
+    if (!allfiles.empty() && file_exists(allfiles))
+        search_listing(allfiles, config.allfiles_nameoff, config.allfiles_descoff);
+}

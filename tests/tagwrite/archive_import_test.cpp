@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tagwrite/archive_import.h"
+#include "tests/tagwrite/describe_area.h"
+
+namespace {
+
+using describe_area::Area;
+using test_support::dos;
+using test_support::exists;
+using test_support::read_file;
+using test_support::write_file;
+using Lines = std::vector<std::string>;
+
+class Import : public Area {
+protected:
+    std::string archive_run(const std::string& program, const std::string& arguments) {
+        testing::internal::CaptureStdout();
+        run_archiver(Text(program), Text(arguments));
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(Import, CopyTextFileInBothModes) {
+    struct Case {
+        const char* what;
+        std::string source;
+        bool lf_only;
+        std::string copy;
+    } cases[] = {
+        {"CR LF at the end is dropped", "one\r\ntwo\r\n", false, "one\r\ntwo"},
+        {"CR LF CR LF at the end leaves one", "one\r\ntwo\r\n\r\n", false, "one\r\ntwo\r\n"},
+        {"Ctrl-Z is not copied", "one\r\ntwo\x1a", false, "one\r\ntwo"},
+        {"lines ending in LF alone", "one\ntwo\nthree\n", false, "one\r\ntwo\r\nthree"},
+        {"lone CR lines become CR LF", "one\rtwo", false, "one\r\ntwo"},
+        {"long lines cut at 255", std::string(300, 'a') + "\r\nb", false, std::string(255, 'a') + "\r\nb"},
+        {"empty source, empty copy", "", false, ""},
+        {"companion with CR LF keeps no CR", "one\r\ntwo\r\n", true, "one\r\ntwo"},
+        {"companion without final LF", "one\ntwo", true, "one\r\ntwo"},
+        {"companion keeps Ctrl-Z inside a line", "one\x1a\ntwo", true, "one\x1a\r\ntwo"},
+        {"companion ends at Ctrl-Z where a line begins", "one\n\x1atwo", true, "one"},
+        {"empty companion", "", true, ""},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / "source", c.source);
+        write_file(dir / "copy", "old content");
+        EXPECT_EQ(copy_text_file(false, dos(dir / "source"), dos(dir / "copy"), c.lf_only), CopyResult::copied) << c.what;
+        EXPECT_EQ(read_file(dir / "copy"), c.copy) << c.what;
+        EXPECT_TRUE(exists(dir / "source")) << c.what;
+    }
+    EXPECT_EQ(copy_text_file(true, dos(dir / "source"), dos(dir / "copy"), false), CopyResult::copied);
+    EXPECT_FALSE(exists(dir / "source"));
+    EXPECT_EQ(copy_text_file(false, dos(dir / "source"), dos(dir / "copy"), false), CopyResult::nothing_read);
+}
+
+TEST_F(Import, FileIdDizIsPreferredAndDescSdiWaitsForTheNextRun) {
+    archiver("ARJ.EXE", {{"FILE_ID.DIZ", "the diz"}, {"DESC.SDI", "the sdi"}});
+    target("A.ARJ", "data");
+    std::string shown = archive_run("ARJ.EXE", "e " + target_dos_path());
+    EXPECT_EQ(buffer_bytes(), "the diz");
+    EXPECT_NE(shown.find("Found FILE_ID.DIZ in file "), std::string::npos);
+    EXPECT_FALSE(exists(ra + "/FILE_ID.DIZ"));
+    EXPECT_TRUE(exists(ra + "/DESC.SDI"));
+
+    archiver("ARJ.EXE");  // leaves nothing this time
+    run.description_written = false;
+    archive_run("ARJ.EXE", "e " + target_dos_path());
+    EXPECT_FALSE(exists(ra + "/DESC.SDI"));
+    EXPECT_FALSE(run.description_written);
+    EXPECT_EQ(started(), (Lines{"ARJ.EXE e " + files + "/A.ARJ file_id.diz desc.sdi|" + ra,
+                                "ARJ.EXE e " + files + "/A.ARJ file_id.diz desc.sdi|" + ra}));
+}
+
+TEST_F(Import, DescSdiAloneIsImported) {
+    archiver("ZOO.EXE", {{"desc.sdi", "only the sdi\n"}});  // any letter case, as DOS
+    target("A.ZOO", "data");
+    std::string shown = archive_run("ZOO.EXE", "e " + target_dos_path());
+    EXPECT_EQ(buffer_bytes(), "only the sdi");
+    EXPECT_NE(shown.find("Found DESC.SDI in file "), std::string::npos);
+    EXPECT_TRUE(run.description_written);
+}
+
+TEST_F(Import, ArchiveWithoutDescriptionShowsOnlyTheStartLine) {
+    archiver("PAK.EXE");
+    target("A.PAK", "data");
+    write_file(buffer, "untouched");
+    std::string shown = archive_run("PAK.EXE", "e " + target_dos_path());
+    EXPECT_EQ(shown.rfind("Executing: ", 0), 0u);
+    EXPECT_EQ(shown.find("Found"), std::string::npos);
+    EXPECT_EQ(buffer_bytes(), "untouched");
+    EXPECT_FALSE(run.description_written);
+}
+
+TEST_F(Import, MissingArchiverStartsNothingButClearsStaleFiles) {
+    write_file(ra + "/FILE_ID.DIZ", "stale");
+    write_file(ra + "/DESC.SDI", "stale");
+    target("A.ZIP", "data");
+    std::string shown = archive_run("PKUNZIP.EXE", target_dos_path());
+    EXPECT_EQ(shown, "");
+    EXPECT_FALSE(exists(ra + "/FILE_ID.DIZ"));
+    EXPECT_FALSE(exists(ra + "/DESC.SDI"));
+    EXPECT_FALSE(run.description_written);
+    EXPECT_EQ(std::filesystem::current_path(), start_directory);
+}
+
+TEST_F(Import, LinkedDescriptionFileIsDeletedNeverFollowed) {
+    write_file(dir / "secret", "private words");
+    std::string script = "#!/bin/sh\nln -s '" + (dir / "secret") + "' FILE_ID.DIZ\nprintf 'real one' > DESC.SDI\n";
+    write_file(archivers + "/PKUNZIP.EXE", script);
+    chmod((archivers + "/PKUNZIP.EXE").c_str(), 0755);
+    target("A.ZIP", "data");
+    archive_run("PKUNZIP.EXE", target_dos_path());
+    EXPECT_EQ(buffer_bytes(), "real one");
+    EXPECT_FALSE(exists(ra + "/FILE_ID.DIZ"));
+    EXPECT_EQ(read_file(dir / "secret"), "private words");
+
+    // A dangling link left by an earlier run is cleared too.
+    symlink((dir / "nowhere").c_str(), (ra + "/FILE_ID.DIZ").c_str());
+    write_file(archivers + "/PKUNZIP.EXE", "#!/bin/sh\n");
+    archive_run("PKUNZIP.EXE", target_dos_path());
+    EXPECT_FALSE(exists(ra + "/FILE_ID.DIZ"));
+}
+
+TEST_F(Import, TailThatWouldBeCutIsNotStarted) {
+    archiver("ARJ.EXE", {{"FILE_ID.DIZ", "described"}});
+    // The arguments and " file_id.diz desc.sdi" (21) must fit the 126 characters of a DOS tail.
+    std::string fits(105 - 2, 'x'), too_long(106 - 2, 'x');
+    archive_run("ARJ.EXE", "e " + fits);
+    EXPECT_EQ(started().size(), 1u);
+    EXPECT_EQ(buffer_bytes(), "described");
+    run.description_written = false;
+    archive_run("ARJ.EXE", "e " + too_long);
+    EXPECT_EQ(started().size(), 1u);
+    EXPECT_FALSE(run.description_written);
+}
+
+TEST_F(Import, CompanionWithEditorAndWithout) {
+    archiver("EDIT.EXE");
+    set_config_text(run.config.editor_name, dos(archivers + "/EDIT.EXE"));
+    write_file(files + "/A.ADS", "");
+    write_file(buffer, "old");
+    use_companion_file(dos(files + "/A.ADS"), true);
+    EXPECT_EQ(buffer_bytes(), "");  // an empty companion empties the buffer
+    EXPECT_TRUE(run.description_written);
+    EXPECT_EQ(started(), Lines{"EDIT.EXE " + buffer + "|" + start_directory});
+
+    set_config_text(run.config.editor_name, "");
+    write_file(files + "/A.SDA", "sda line\r\n");
+    use_companion_file(dos(files + "/A.SDA"), false);
+    EXPECT_EQ(buffer_bytes(), "sda line");
+    EXPECT_EQ(started().size(), 1u);
+}
+
+}  // namespace
