@@ -1,0 +1,177 @@
+#include "tools/filemgr/listing_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "shared/text.h"
+#include "tagwrite/listing_rules.h"
+
+namespace filemgr {
+namespace {
+
+constexpr char carriage_return = 13, line_feed = 10, end_of_file = 26;
+constexpr std::size_t name_width = 13;
+// A listing line is read up to 255 characters; the description starts at column 14.
+constexpr std::size_t room_per_line = Text::capacity - name_width;
+
+Text as_text(const std::string& line) { return Text(std::string_view(line).substr(0, Text::capacity)); }
+
+}  // namespace
+
+std::vector<std::string> split_lines(const std::string& bytes, std::string& tail) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] != end_of_file) {
+        std::size_t end = bytes.find_first_of(std::string{carriage_return, line_feed, end_of_file}, at);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(bytes.substr(at, end - at));
+        at = end;
+        if (at >= bytes.size() || bytes[at] == end_of_file) break;
+        if (bytes[at] == carriage_return && at + 1 < bytes.size() && bytes[at + 1] == line_feed) ++at;
+        ++at;
+    }
+    tail = at < bytes.size() ? bytes.substr(at) : std::string();
+    return lines;
+}
+
+namespace {
+
+// The area file whose entry the line is: its name from column 1, followed by a
+// blank or the end of the line.
+int owner_of(const std::string& line, const std::map<std::string, int>& by_name) {
+    std::size_t end = line.find(' ');
+    auto found = by_name.find(line.substr(0, end));
+    if (found == by_name.end()) return -1;
+    Text name(found->first);
+    return listing_line_matches(as_text(line), name, files_bbs_default_columns) ? found->second : -1;
+}
+
+void append_split(std::vector<std::string>& out, const std::string& first_prefix, const std::string& text) {
+    const std::string indent(name_width, ' ');
+    if (text.size() <= room_per_line) {
+        out.push_back(first_prefix + text);
+        return;
+    }
+    for (std::size_t at = 0; at < text.size(); at += room_per_line)
+        out.push_back((at == 0 ? first_prefix : indent) + text.substr(at, room_per_line));
+}
+
+}  // namespace
+
+bool is_empty(const Description& description) {
+    return description.empty() || (description.size() == 1 && description[0].empty());
+}
+
+Listing parse_listing(const std::vector<std::string>& lines, std::string tail, const std::vector<std::string>& names,
+                      std::vector<Description>& descriptions) {
+    std::map<std::string, int> by_name;
+    for (std::size_t i = 0; i < names.size(); ++i) by_name.emplace(names[i], static_cast<int>(i));
+    descriptions.assign(names.size(), Description());
+
+    Listing listing;
+    listing.tail = std::move(tail);
+    int entry = -1;  // the block whose description the next line may continue
+    for (const std::string& line : lines) {
+        Text text = as_text(line);
+        if (entry >= 0) {
+            ContinuationKind kind = classify_continuation(text, files_bbs_default_columns);
+            if (kind != ContinuationKind::none) {
+                ListingBlock& block = listing.blocks[static_cast<std::size_t>(entry)];
+                block.lines.push_back(line);
+                descriptions[static_cast<std::size_t>(block.owner)].push_back(
+                    std::string(continuation_text(text, kind, files_bbs_default_columns).view()));
+                continue;
+            }
+            entry = -1;
+        }
+        int owner = owner_of(line, by_name);
+        if (owner >= 0) {
+            by_name.erase(names[static_cast<std::size_t>(owner)]);  // only the first entry counts
+            listing.blocks.push_back({{line}, owner});
+            descriptions[static_cast<std::size_t>(owner)].push_back(
+                std::string(listing_entry_text(text, files_bbs_default_columns).view()));
+            entry = static_cast<int>(listing.blocks.size()) - 1;
+        } else if (!listing.blocks.empty() && listing.blocks.back().owner < 0) {
+            listing.blocks.back().lines.push_back(line);
+        } else {
+            listing.blocks.push_back({{line}, -1});
+        }
+    }
+    return listing;
+}
+
+std::vector<std::string> entry_lines(const std::string& name, const Description& description) {
+    std::vector<std::string> out;
+    if (is_empty(description)) {
+        out.push_back(name);
+        return out;
+    }
+    std::string padded = name;
+    padded.resize(std::max(name.size(), name_width), ' ');
+    for (std::size_t i = 0; i < description.size(); ++i) {
+        const std::string& line = description[i];
+        if (i == 0 && line.empty()) {
+            out.push_back(name);
+            continue;
+        }
+        append_split(out, i == 0 ? padded : std::string(name_width, ' '), line.substr(0, Text::capacity));
+    }
+    return out;
+}
+
+Description as_listed(const std::string& name, const Description& description) {
+    Description listed;
+    if (is_empty(description)) return listed;
+    std::vector<std::string> lines = entry_lines(name, description);
+    for (const std::string& line : lines) listed.push_back(line.size() > name_width ? line.substr(name_width) : std::string());
+    return listed;
+}
+
+std::string render_listing(const Listing& listing, const std::vector<std::string>& names,
+                           const std::vector<Description>& descriptions, const std::vector<bool>& changed) {
+    // New entries, in name order, go in front of the first entry whose name sorts
+    // after theirs and that surely ends the description above it; the rest after
+    // the last entry, or at the end when there is none.
+    std::vector<bool> owned(names.size(), false);
+    for (const ListingBlock& block : listing.blocks)
+        if (block.owner >= 0) owned[static_cast<std::size_t>(block.owner)] = true;
+    std::vector<int> added;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!owned[i] && changed[i] && !is_empty(descriptions[i])) added.push_back(static_cast<int>(i));
+    std::sort(added.begin(), added.end(), [&](int a, int b) { return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)]; });
+
+    std::size_t last_entry = listing.blocks.size();
+    for (std::size_t b = 0; b < listing.blocks.size(); ++b)
+        if (listing.blocks[b].owner >= 0) last_entry = b;
+
+    std::string out;
+    auto put = [&out](const std::string& line) {
+        out += line;
+        out += "\r\n";
+    };
+    auto put_entry = [&](int file) {
+        for (const std::string& line : entry_lines(names[static_cast<std::size_t>(file)], descriptions[static_cast<std::size_t>(file)])) put(line);
+    };
+    std::size_t next_added = 0;
+    for (std::size_t b = 0; b < listing.blocks.size(); ++b) {
+        const ListingBlock& block = listing.blocks[b];
+        if (block.owner >= 0) {
+            const std::string& name = names[static_cast<std::size_t>(block.owner)];
+            bool ends_above = classify_continuation(as_text(block.lines.front()), files_bbs_default_columns) == ContinuationKind::none;
+            while (ends_above && next_added < added.size() && names[static_cast<std::size_t>(added[next_added])] < name)
+                put_entry(added[next_added++]);
+            if (changed[static_cast<std::size_t>(block.owner)]) put_entry(block.owner);
+            else
+                for (const std::string& line : block.lines) put(line);
+        } else {
+            for (const std::string& line : block.lines) put(line);
+        }
+        if (b == last_entry)
+            while (next_added < added.size()) put_entry(added[next_added++]);
+    }
+    while (next_added < added.size()) put_entry(added[next_added++]);
+    out += listing.tail;
+    return out;
+}
+
+}  // namespace filemgr
