@@ -1,0 +1,231 @@
+#include "tests/adapters/archive_fixtures.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "tests/support/test_support.h"
+
+namespace fixtures {
+namespace {
+
+void put16(std::string& out, std::uint32_t value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put32(std::string& out, std::uint32_t value) {
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+std::uint16_t crc16(const std::string& bytes) {
+    std::uint16_t crc = 0;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+constexpr std::uint32_t dos_time = (45u << 25) | (6u << 21) | (15u << 16) | (12u << 11);  // 2025-06-15 12:00
+
+// Puts the entries into a fresh folder and returns it with the names in order.
+std::string stage(const std::string& folder, const std::vector<Entry>& entries, std::vector<std::string>& names) {
+    static int count = 0;
+    std::string staging = folder + "/staging-" + std::to_string(++count);
+    std::filesystem::create_directories(staging);
+    for (const Entry& entry : entries) {
+        std::string path = staging + "/" + entry.name;
+        if (entry.link_target.empty()) test_support::write_file(path, entry.bytes);
+        else std::filesystem::create_symlink(entry.link_target, path);
+        names.push_back(entry.name);
+    }
+    return staging;
+}
+
+void check_ran(const Outcome& outcome, const std::string& what) {
+    if (outcome.exit_code != 0) throw std::runtime_error(what + " failed: " + outcome.output);
+}
+
+}  // namespace
+
+Outcome run_in(const std::string& folder, const std::vector<std::string>& argv,
+               const std::vector<std::string>& environment) {
+    test_support::TempDir scratch;
+    std::string out_path = scratch / "out";
+    pid_t child = fork();
+    if (child == 0) {
+        for (const std::string& setting : environment) {
+            std::size_t eq = setting.find('=');
+            std::string name = setting.substr(0, eq), value = setting.substr(eq + 1);
+            if (value.empty()) unsetenv(name.c_str());
+            else setenv(name.c_str(), value.c_str(), 1);
+        }
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome outcome;
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.output = test_support::read_file(out_path);
+    return outcome;
+}
+
+std::string make_archive(Maker maker, const std::string& folder, const std::string& archive_name,
+                         const std::vector<Entry>& entries) {
+    std::string archive = folder + "/" + archive_name;
+    std::vector<std::string> names;
+    switch (maker) {
+        case Maker::lha_bytes:
+            test_support::write_file(archive, lha_bytes(entries));
+            return archive;
+        case Maker::rar_bytes:
+            test_support::write_file(archive, rar_bytes(entries));
+            return archive;
+        default:
+            break;
+    }
+    std::string staging = stage(folder, entries, names);
+    // Each maker writes a short name in the staging folder (arc takes no long
+    // paths); the result is moved.
+    std::vector<std::string> command;
+    std::string made;
+    switch (maker) {
+        case Maker::zip:
+            made = "packed.zip";
+            command = {"zip", "-q", "-X", "--symlinks", made};
+            break;
+        case Maker::arj:
+            made = "packed.arj";
+            command = {"arj", "a", "-+", "-y", "-i", "-a1", made};
+            break;
+        case Maker::arc:
+            made = "packed.arc";
+            command = {"arc", "a", made};
+            break;
+        case Maker::jlha:
+            made = "packed.lzh";
+            command = {"jlha", "a", made};
+            break;
+        default:
+            break;
+    }
+    command.insert(command.end(), names.begin(), names.end());
+    check_ran(run_in(staging, command), command[0]);
+    std::filesystem::rename(staging + "/" + made, archive);
+    std::filesystem::remove_all(staging);
+    return archive;
+}
+
+std::string lha_bytes(const std::vector<Entry>& entries) {
+    std::string archive;
+    for (const Entry& entry : entries) {
+        bool link = !entry.link_target.empty();
+        std::string name = link ? entry.name + "|" + entry.link_target : entry.name;
+        const std::string& data = link ? std::string() : entry.bytes;
+        std::string unix_mode;  // extension header: type 50h, the mode, no next header
+        unix_mode += '\x50';
+        put16(unix_mode, link ? 0120777 : 0100644);
+        put16(unix_mode, 0);
+        std::string base = link ? "-lhd-" : "-lh0-";
+        put32(base, static_cast<std::uint32_t>(data.size() + unix_mode.size()));
+        put32(base, static_cast<std::uint32_t>(data.size()));
+        put32(base, dos_time);
+        base += '\x20';
+        base += '\x01';  // header level 1
+        base += static_cast<char>(name.size());
+        base += name;
+        put16(base, crc16(data));
+        base += 'U';
+        put16(base, static_cast<std::uint32_t>(unix_mode.size()));
+        unsigned sum = 0;
+        for (unsigned char byte : base) sum += byte;
+        archive += static_cast<char>(base.size());
+        archive += static_cast<char>(sum & 0xFF);
+        archive += base + unix_mode + data;
+    }
+    archive += '\0';
+    return archive;
+}
+
+std::string rar_bytes(const std::vector<Entry>& entries) {
+    auto block = [](unsigned type, unsigned flags, const std::string& body) {
+        std::string rest;
+        rest += static_cast<char>(type);
+        put16(rest, flags);
+        put16(rest, static_cast<std::uint32_t>(7 + body.size()));
+        rest += body;
+        std::string out;
+        put16(out, crc32(rest) & 0xFFFF);
+        return out + rest;
+    };
+    std::string archive("Rar!\x1a\x07\x00", 7);
+    archive += block(0x73, 0, std::string(6, '\0'));
+    for (const Entry& entry : entries) {
+        bool link = !entry.link_target.empty();
+        const std::string& data = link ? entry.link_target : entry.bytes;
+        std::string body;
+        put32(body, static_cast<std::uint32_t>(data.size()));  // packed size
+        put32(body, static_cast<std::uint32_t>(data.size()));  // unpacked size
+        body += '\x03';                                        // made on Unix
+        put32(body, crc32(data));
+        put32(body, dos_time);
+        body += '\x14';  // version 2.0 needed
+        body += '\x30';  // stored
+        put16(body, static_cast<std::uint32_t>(entry.name.size()));
+        put32(body, link ? 0120777 : 0100644);
+        body += entry.name;
+        archive += block(0x74, 0x8000, body) + data;
+    }
+    archive += block(0x7B, 0x4000, "");
+    return archive;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool is_link(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace fixtures

@@ -1,0 +1,43 @@
+#pragma once
+// Archives for the adapter tests, made at test time: by the Debian archivers
+// where Debian has one that makes archives (zip, arj, arc, jlha), else written
+// byte by byte (RAR, and LHA entries that are symbolic links).
+
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+struct Entry {
+    std::string name;
+    std::string bytes;
+    std::string link_target;  // not empty: the entry is a symbolic link to this
+};
+
+enum class Maker { zip, arj, arc, jlha, lha_bytes, rar_bytes };
+
+struct Outcome {
+    int exit_code = -1;  // -1 when the program did not end by itself
+    std::string output;  // standard output and standard error together
+};
+
+// Runs argv[0] (searched on PATH when it holds no "/") in folder, with extra
+// settings "NAME=value" ("NAME=" removes NAME) and no standard input.
+Outcome run_in(const std::string& folder, const std::vector<std::string>& argv,
+               const std::vector<std::string>& environment = {});
+
+// Makes the archive folder/archive_name holding entries (each packed from a
+// staging folder under folder); returns its path.
+std::string make_archive(Maker maker, const std::string& folder, const std::string& archive_name,
+                         const std::vector<Entry>& entries);
+
+// Written by hand: LHA level-1 headers with Unix modes, stored (-lh0-) files and
+// -lhd- symbolic links; RAR 2.x blocks, stored files, links as Unix links.
+std::string lha_bytes(const std::vector<Entry>& entries);
+std::string rar_bytes(const std::vector<Entry>& entries);
+
+// The names in folder, sorted, without "." and "..".
+std::vector<std::string> names_in(const std::string& folder);
+bool is_link(const std::string& path);
+
+}  // namespace fixtures
