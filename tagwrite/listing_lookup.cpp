@@ -6,20 +6,26 @@
 #include "tagwrite/text_reader.h"
 #include "tagwrite/text_writer.h"
 
+namespace {
+// Kept outside the stack, and built once rather than once a line.
+Text line, next;
+}  // namespace
+
 bool search_listing(const Text& listing, std::uint16_t name_column, std::uint16_t description_column) {
     TextReader& reader = shared_text_reader();
     if (!open_text_reader(reader, listing)) return false;
     ListingColumns columns{name_column, description_column};
     bool matched = false;
     while (!source_ended(reader)) {
-        Text line = read_line(reader, LineEnds::cr_or_lf);
-        if (!listing_line_matches(line, run.target_name, columns)) continue;
+        std::string_view seen = read_line_view(reader, line);
+        if (!listing_line_matches(seen, run.target_name, columns)) continue;
+        line = Text(seen);
         matched = true;
         TextWriter& writer = shared_text_writer();
         create_text_writer(writer, description_buffer_path());
         write_text(writer, listing_entry_text(line, columns));
         while (!source_ended(reader)) {
-            Text next = read_line(reader, LineEnds::cr_or_lf);
+            read_line(reader, LineEnds::cr_or_lf, next);
             ContinuationKind kind = classify_continuation(next, columns);
             if (kind == ContinuationKind::none) break;
             write_text(writer, "\r\n");

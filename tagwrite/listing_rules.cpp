@@ -20,7 +20,7 @@ bool is_small_letter(char c) { return c >= 'a' && c <= 'z'; }
 
 }  // namespace
 
-bool listing_line_matches(const Text& line, const Text& name, ListingColumns columns) {
+bool listing_line_matches(std::string_view line, const Text& name, ListingColumns columns) {
     if (name.empty()) return false;
     std::uint32_t from = column_of(columns.name) - 1;
     if (from + name.size() > line.size()) return false;

@@ -4,6 +4,7 @@
 // stand-in both read listings through these rules, so they always agree.
 
 #include <cstdint>
+#include <string_view>
 #include "shared/text.h"
 
 struct ListingColumns {
@@ -15,7 +16,7 @@ constexpr ListingColumns files_bbs_default_columns{1, 14};
 
 // True when the line holds name (letter case counting) from the name column on;
 // only as many characters as name has are compared. An empty name matches nothing.
-bool listing_line_matches(const Text& line, const Text& name, ListingColumns columns);
+bool listing_line_matches(std::string_view line, const Text& name, ListingColumns columns);
 // The entry line's description: from the description column to the end (not trimmed).
 Text listing_entry_text(const Text& line, ListingColumns columns);
 

@@ -14,12 +14,22 @@ enum class LineEnds : std::uint8_t {
     lf_only,
 };
 
+// DOS keeps code, data and stack in one 64 KB segment, so its reader reads 4 KB at
+// a time; a hosted build can afford 32 KB, which saves most of the system calls
+// on a long listing.
+#if __STDC_HOSTED__
+constexpr std::uint16_t text_reader_buffer_size = 32768;
+#else
+constexpr std::uint16_t text_reader_buffer_size = 4096;
+#endif
+
 struct TextReader {
     platform::File file = platform::no_file;
     std::uint16_t position = 0;  // next byte in buffer
     std::uint16_t filled = 0;    // bytes in buffer
     bool stopped = false;        // a Ctrl-Z ended the source, or a read failed
-    std::uint8_t buffer[4096];
+    bool lf_may_follow = false;  // a CR ended the buffer: an LF next belongs to its line end
+    std::uint8_t buffer[text_reader_buffer_size + 1];  // one more for a stop byte behind the data
 };
 
 bool open_text_reader(TextReader& reader, const Text& path);
@@ -28,6 +38,13 @@ void close_text_reader(TextReader& reader);
 bool source_ended(TextReader& reader);
 // The next line, its first 255 characters; the rest of a longer line is skipped.
 Text read_line(TextReader& reader, LineEnds ends);
+// The same into a text the caller keeps, which saves building one per line when
+// a long listing is read.
+void read_line(TextReader& reader, LineEnds ends, Text& line);
+// The next line in CR/LF mode, as read_line gives it, without copying it when it
+// lies whole in the buffer: the view then points there and holds until the next
+// call on the reader. spare receives the lines that must be copied.
+std::string_view read_line_view(TextReader& reader, Text& spare);
 // The next byte as it stands, without any line rule; false at the end of the file.
 bool read_byte(TextReader& reader, std::uint8_t& byte);
 
