@@ -8,7 +8,7 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_BUILD_TYPE "" CACHE STRING "" FORCE)
 
 set(dos_cxx_flags
-    -m16 -march=i386 -Os -ffreestanding -fno-pie -fno-exceptions -fno-rtti -nostdlib
+    -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -Os -ffreestanding -fno-pie -fno-exceptions -fno-rtti -nostdlib
     -fno-stack-protector -fcf-protection=none -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-threadsafe-statics -fno-delete-null-pointer-checks -ffunction-sections -fdata-sections
     -Wall -Wextra)

@@ -34,6 +34,14 @@ in_psp_segment:
         xorb    %al, %al
         rep stosb
 
+        # The stack gets a known fill below what start-up itself uses, so that a
+        # test can tell how deep it was ever used.
+        movw    $dos_stack_bottom, %di
+        movw    $dos_stack_top - 64, %cx
+        subw    %di, %cx
+        movb    $0xA5, %al
+        rep stosb
+
         # Give back every paragraph beyond PSP, image, zeroed data and stack, so
         # that the programs this one starts get all other memory.
         movw    $dos_paragraphs, %bx

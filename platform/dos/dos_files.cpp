@@ -6,12 +6,13 @@
 namespace platform {
 namespace {
 
-// A path as DOS takes it: ASCIZ. DOS names are far shorter than 255 bytes; a
-// longer text simply names nothing.
+// A path as DOS takes it: ASCIZ of at most 127 bytes (DOS's own limit, and kept
+// small because TAGWRITE's stack is 8 KB). A longer text names nothing.
 struct Asciz {
-    char bytes[Text::capacity + 1];
-    explicit Asciz(const Text& text, std::size_t limit = Text::capacity) {
-        std::size_t n = text.size() < limit ? text.size() : limit;
+    static constexpr std::size_t limit = 127;
+    char bytes[limit + 1];
+    explicit Asciz(const Text& text, std::size_t cut = limit) {
+        std::size_t n = text.size() <= cut ? text.size() : (cut < limit ? cut : 0);
         for (std::size_t i = 0; i < n; ++i) bytes[i] = text[i];
         bytes[n] = 0;
     }
@@ -158,7 +159,6 @@ Text current_directory() {
 }
 
 bool change_directory(const Text& path) {
-    Text rest = path;
     if (path.size() >= 2 && path[1] == ':') {
         char letter = path[0];
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
@@ -172,11 +172,11 @@ bool change_directory(const Text& path) {
         if ((r.ax & 0xFF) != letter - 'A') return false;  // no such drive
         if (path.size() == 2) return true;                // "C:" alone: that drive's own folder
     }
-    Asciz name(rest);
+    Asciz name(path);
     dos::Registers r;
     r.ax = 0x3B00;
     r.dx = name.offset();
-    return !rest.empty() && !dos::int21(r);
+    return !path.empty() && !dos::int21(r);
 }
 
 namespace {

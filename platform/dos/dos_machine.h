@@ -56,7 +56,7 @@ constexpr std::uint16_t bios_data_segment = 0x40;
 // The PSP's segment (= this program's segment), set by the start-up code.
 extern "C" std::uint16_t psp_segment;
 // INT 21h AX=4B00h with DS:DX = program, ES:BX = parameter block; 0 or DOS's error.
-extern "C" std::uint16_t dos_exec(const char* program, void* parameter_block);
+extern "C" __attribute__((regparm(0))) std::uint16_t dos_exec(const char* program, void* parameter_block);
 
 // The program's own full path from behind the environment block, as ASCIZ cut to
 // size - 1 bytes (empty before DOS 3).

@@ -2,7 +2,8 @@
 // archiver's name). It leaves FAKE.DIZ from its own folder as FILE_ID.DIZ in the
 // current folder, as an archiver extracting it would, and writes ARC.LOG beside
 // itself: its command tail, the current folder, the largest free memory block and
-// the memory its parent keeps, both in paragraphs.
+// the memory its parent keeps, both in paragraphs, and how many bytes of its
+// parent's 8 KB stack were used so far (the start-up code fills it with A5h).
 
 #include "platform/dos/dos_machine.h"
 #include "platform/platform.h"
@@ -42,6 +43,16 @@ std::uint16_t parent_paragraphs() {
     return total;
 }
 
+// The parent's program block ends with its stack.
+std::uint16_t parent_stack_used() {
+    constexpr std::uint16_t stack_bytes = 8192;
+    std::uint16_t parent = dos::far_peek_word(dos::psp_segment, 0x16);
+    std::uint16_t top = static_cast<std::uint16_t>(dos::far_peek_word(static_cast<std::uint16_t>(parent - 1), 3) * 16);
+    std::uint16_t at = static_cast<std::uint16_t>(top - stack_bytes);
+    while (at < top && dos::far_peek(parent, at) == 0xA5) ++at;
+    return static_cast<std::uint16_t>(stack_bytes - (at - (top - stack_bytes)));
+}
+
 Text decimal(std::uint16_t n) { return int_to_text(n); }
 
 }  // namespace
@@ -54,7 +65,8 @@ int main(int argc, char** argv) {
     for (std::uint8_t i = 0; i < length && i < 127; ++i) tail.push_back(static_cast<char>(dos::far_peek(dos::psp_segment, static_cast<std::uint16_t>(0x81 + i))));
 
     Text log = "tail=" + tail + "\r\ncwd=" + platform::current_directory() + "\r\nfree=" +
-               decimal(largest_free_block()) + "\r\nparent=" + decimal(parent_paragraphs()) + "\r\n";
+               decimal(largest_free_block()) + "\r\nparent=" + decimal(parent_paragraphs()) + "\r\nstack=" +
+               decimal(parent_stack_used()) + "\r\n";
     platform::File out = platform::create_file(own_folder + "ARC.LOG");
     platform::file_write(out, log.data(), static_cast<std::uint16_t>(log.size()));
     platform::file_close(out);

@@ -8,6 +8,7 @@
 //   APPEND [archivers]  appends a newly created settings block to TAGWRITE.EXE
 //                    beside this program, with the archivers folder given
 //   MEMORY file      writes the largest free memory block in paragraphs
+//   CWD file         writes the current drive and folder
 
 #include "platform/dos/dos_machine.h"
 #include "platform/platform.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     else if (command == "SCREEN") screen(platform::argument(2));
     else if (command == "COPY") copy(platform::argument(2), platform::argument(3));
     else if (command == "APPEND") append(platform::argument(2));
+    else if (command == "CWD") write_text(platform::argument(2), platform::current_directory());
     else if (command == "MEMORY") write_text(platform::argument(2), hex_word(largest_free_block()));
     platform::end_program(0);
 }

@@ -1,0 +1,70 @@
+#pragma once
+// One table of files to describe, run through the host build and the DOS build
+// alike: what the file manager has in its buffer for pass two, and the keys and
+// buffer bytes TAGWRITE must leave. Every file lies in C:\FILES (8.3 names in
+// capitals, as RA's file manager shows them); TAGWRITE is bound to Alt-F3.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos_test {
+
+inline std::string little_endian(std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A GIF header with the colour bits of 2^(bits+1) colours, and a little image data.
+inline std::string gif(std::uint16_t width, std::uint16_t height, std::uint8_t colour_bits) {
+    return "GIF89a" + little_endian(width, 2) + little_endian(height, 2) + static_cast<char>(0x80 | colour_bits) +
+           std::string("\0\0", 2) + std::string(64, '\x11');
+}
+
+// A RIFF WAVE header: riff_size bytes after the first 8, mono 8-bit at rate.
+inline std::string wav(std::uint32_t riff_size, std::uint32_t rate) {
+    return "RIFF" + little_endian(riff_size, 4) + "WAVEfmt " + little_endian(16, 4) + little_endian(1, 2) +
+           little_endian(1, 2) + little_endian(rate, 4) + little_endian(rate, 4) + little_endian(1, 2) +
+           little_endian(8, 2) + "data" + little_endian(riff_size - 36, 4) + std::string(200, '\x80');
+}
+
+// What the file manager writes into RAMGRBUF.$00 for a file without a
+// description: the name followed by blanks to 13 characters.
+inline std::string placeholder(const std::string& name) { return name + std::string(13 - name.size(), ' '); }
+
+struct DescribeCase {
+    std::string file;      // name in C:\FILES
+    std::string content;   // its bytes
+    std::string existing;  // the buffer for pass two; empty: the placeholder
+    // Keys after pass two and the buffer TAGWRITE leaves.
+    std::string keys_two;
+    std::string buffer;
+};
+
+constexpr char keys_one[] = "3000 1C0D 6A00";
+constexpr char import_new[] = "3000 5000 5000 5000 1C0D 1559 5000 6A00";
+constexpr char import_replacing[] = "3000 5000 5000 5000 1C0D 1559 1C0D 5000 6A00";
+constexpr char next_file[] = "5000 6A00";
+
+// FILES.BBS of C:\FILES: one entry with an indented second line.
+inline std::string files_bbs() {
+    return "LISTED.DAT   Listed in FILES.BBS\r\n             second line\r\nOTHER.DAT    Another file\r\n";
+}
+
+// What the stand-in archiver leaves as FILE_ID.DIZ.
+inline std::string fake_diz() { return "Game of the year\r\nVGA, sound\r\n"; }
+
+inline std::vector<DescribeCase> describe_cases() {
+    return {
+        {"PIC.GIF", gif(640, 480, 7), "", import_new, "[640x480x256]"},
+        {"NICE.GIF", gif(320, 200, 3), "Nice picture", import_replacing, "[320x200x16] Nice picture"},
+        {"SOUND.WAV", wav(110250, 11025), "", import_new, "[10.0sec@11025Hz]"},
+        {"LISTED.DAT", "data", "", import_new, "Listed in FILES.BBS\r\nsecond line"},
+        {"GAME.ZIP", "PK\x03\x04 an archive", "", import_new, "Game of the year\r\nVGA, sound"},
+        {"PLAIN.DAT", "nothing to tell", "", next_file, ""},
+        {"KEPT.DAT", "nothing to tell", "Kept as it was", next_file, "Kept as it was"},
+    };
+}
+
+}  // namespace dos_test

@@ -1,0 +1,149 @@
+#include "tests/dos/dos_machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace dos_test {
+namespace {
+
+std::string from_environment(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+// "RA\\X.TXT" as a host path below root.
+std::string below(const std::string& root, const std::string& dos_relative) {
+    std::string path = root;
+    path += '/';
+    for (char c : dos_relative) path += c == '\\' ? '/' : c;
+    return path;
+}
+
+void put_below(const std::string& root, const std::string& dos_relative, const std::string& bytes) {
+    std::string path = below(root, dos_relative);
+    fs::create_directories(fs::path(path).parent_path());
+    test_support::write_file(path, bytes);
+}
+
+std::string get_below(const std::string& root, const std::string& dos_relative) {
+    std::string path = below(root, dos_relative);
+    return fs::exists(path) ? test_support::read_file(path) : std::string();
+}
+
+char hex_digit(int v) { return "0123456789ABCDEF"[v & 15]; }
+
+}  // namespace
+
+std::string dos_bin_dir() { return from_environment("TAGWRIGHT_DOS_BUILD", "build-dos") + "/bin"; }
+std::string dos_test_bin_dir() { return from_environment("TAGWRIGHT_DOS_BUILD", "build-dos") + "/test-bin"; }
+
+std::string key_list(const std::vector<std::uint16_t>& keys) {
+    std::string out;
+    for (std::uint16_t key : keys) {
+        if (!out.empty()) out += ' ';
+        for (int shift = 12; shift >= 0; shift -= 4) out += hex_digit(key >> shift);
+    }
+    return out;
+}
+
+std::vector<std::string> screen_rows(const std::string& dump) {
+    std::vector<std::string> rows;
+    for (std::size_t row = 0; row < 25; ++row) {
+        std::string text;
+        for (std::size_t col = 0; col < 80; ++col) {
+            std::size_t at = (row * 80 + col) * 2;
+            text += at < dump.size() ? dump[at] : ' ';
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+std::uint8_t screen_attribute(const std::string& dump, int x, int y) {
+    std::size_t at = static_cast<std::size_t>(((y - 1) * 80 + (x - 1)) * 2 + 1);
+    return at < dump.size() ? static_cast<std::uint8_t>(dump[at]) : 0;
+}
+
+bool screen_shows(const std::string& dump, const std::string& text) {
+    for (const std::string& row : screen_rows(dump))
+        if (row.find(text) != std::string::npos) return true;
+    return false;
+}
+
+DosBox::DosBox() { fs::create_directories(root_ / "C"); }
+
+std::string DosBox::host(const std::string& dos_relative) const { return below(root_ / "C", dos_relative); }
+void DosBox::put(const std::string& dos_relative, const std::string& bytes) { put_below(root_ / "C", dos_relative, bytes); }
+void DosBox::folder(const std::string& dos_relative) { fs::create_directories(host(dos_relative)); }
+std::string DosBox::get(const std::string& dos_relative) const { return get_below(root_ / "C", dos_relative); }
+bool DosBox::has(const std::string& dos_relative) const { return fs::exists(host(dos_relative)); }
+
+void DosBox::install(const std::string& built_program, const std::string& dos_relative) {
+    put(dos_relative, test_support::read_file(built_program));
+}
+
+void DosBox::command(const std::string& line) { lines_.push_back(line); }
+
+bool DosBox::run(int timeout_seconds) {
+    // The batch ends by leaving a mark and closing DOSBox.
+    std::string batch;
+    for (const std::string& line : lines_) batch += line + "\r\n";
+    batch += "C:\\TW\\TWPROBE.EXE MEMORY C:\\END.TXT\r\nexit\r\n";
+    put("RUN.BAT", batch);
+    // As small a machine as serves: no sound, no EMS/XMS, a 386 at full speed.
+    std::string conf =
+        "[sdl]\nusescancodes=false\n"
+        "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
+        "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
+        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+        "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
+        "[dos]\nxms=false\nems=false\numb=false\n"
+        "[autoexec]\nmount c \"" + root_ / "C" + "\"\nc:\nRUN.BAT\n";
+    test_support::write_file(root_ / "dosbox.conf", conf);
+    std::string dosbox = from_environment("TAGWRIGHT_DOSBOX", "/usr/bin/dosbox");
+    test_support::RunResult result = test_support::run(
+        "/usr/bin/timeout", {"--kill-after=5", std::to_string(timeout_seconds), dosbox, "-conf", root_ / "dosbox.conf", "-noconsole"},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + root_.path()});
+    log_ = result.output;
+    return has("END.TXT");
+}
+
+HostBox::HostBox() { fs::create_directories(root_ / "C"); }
+
+std::string HostBox::host(const std::string& dos_relative) const { return below(root_ / "C", dos_relative); }
+void HostBox::put(const std::string& dos_relative, const std::string& bytes) { put_below(root_ / "C", dos_relative, bytes); }
+void HostBox::folder(const std::string& dos_relative) { fs::create_directories(host(dos_relative)); }
+std::string HostBox::get(const std::string& dos_relative) const { return get_below(root_ / "C", dos_relative); }
+bool HostBox::has(const std::string& dos_relative) const { return fs::exists(host(dos_relative)); }
+
+std::string HostBox::run(const std::string& dos_program, const std::vector<std::string>& arguments) {
+    test_support::RunResult result = test_support::run(
+        host(dos_program), arguments,
+        {"RA=C:\\RA", "TAGWRIGHT_DRIVE_C=" + (root_ / "C"), "TAGWRIGHT_BDA=" + (root_ / "bda.bin")});
+    return result.output;
+}
+
+std::string HostBox::take_keys() {
+    std::string bda = fs::exists(root_ / "bda.bin") ? test_support::read_file(root_ / "bda.bin") : std::string();
+    if (bda.size() < 256) return "";
+    auto word = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bda[at]) | static_cast<std::uint8_t>(bda[at + 1]) << 8);
+    };
+    std::vector<std::uint16_t> keys;
+    std::uint16_t at = word(0x1A), end = word(0x1C), first = word(0x80), last = word(0x82);
+    for (int guard = 0; at != end && guard < 32 && at < 0xFF; ++guard) {
+        keys.push_back(word(at));
+        at = static_cast<std::uint16_t>(at + 2);
+        if (at >= last) at = first;
+    }
+    bda[0x1A] = static_cast<char>(end & 0xFF);
+    bda[0x1B] = static_cast<char>(end >> 8);
+    test_support::write_file(root_ / "bda.bin", bda);
+    return key_list(keys);
+}
+
+}  // namespace dos_test
