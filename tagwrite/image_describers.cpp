@@ -1,10 +1,150 @@
 #include "tagwrite/image_describers.h"
 
-// Placeholder bodies until the describers are written: nothing is recognised.
-Text format_dimension_tag(const Text&, const Text&, const Text&) { return Text(); }
-Text colour_count_text(std::uint8_t) { return Text(); }
-Text describe_bmp(const Text&, Text&, Text&, Text&) { return Text(); }
-Text describe_gif(const Text&, Text&, Text&, Text&) { return Text(); }
-Text describe_pcx(const Text&, Text&, Text&, Text&) { return Text(); }
-Text describe_colorix(const Text&, Text&, Text&, Text&) { return Text(); }
-Text describe_tga(const Text&, Text&, Text&, Text&) { return Text(); }
+#include <string_view>
+
+#include "platform/platform.h"
+#include "shared/byte_order.h"
+#include "shared/path_helpers.h"
+#include "tagwrite/header_reader.h"
+
+namespace {
+
+using namespace std::string_view_literals;  // lengths known when compiled: no strlen on DOS
+
+// ---- BMP --------------------------------------------------------------------
+
+constexpr std::uint16_t bmp_signature = 0x4D42;  // "BM"
+constexpr std::uint16_t bmp_file_header = 18;    // up to and with the info-header size
+constexpr std::uint16_t bmp_windows_info = 40;
+constexpr std::uint16_t bmp_windows_fields = 32;  // offsets 18 to 49
+constexpr std::uint16_t bmp_os2_info = 12;
+constexpr std::uint16_t bmp_os2_fields = 7;  // offsets 18 to 24
+
+// The power of two that colour_count_text(bits) stands for ("16.7m" is 2 to the 24th).
+std::uint8_t bits_shown(std::uint8_t bits) { return bits == 32 ? 24 : bits; }
+
+// The colours-used field overrides the bit count, but never so that the text claims
+// more colours than the bit count can hold: a 1-bit picture is never "16".
+Text bmp_colour_text(std::uint8_t bits, std::int32_t colours_used) {
+    if (colours_used == 0) return colour_count_text(bits);
+    std::uint8_t rule_bits = colours_used > 16 ? 8 : 4;  // "256" or "16"; negative counts as "16"
+    if (rule_bits > bits_shown(bits)) return colour_count_text(bits);
+    return Text(rule_bits == 8 ? "256"sv : "16"sv);
+}
+
+// ---- ColoRIX ----------------------------------------------------------------
+
+struct ColorixLetter {
+    char letter;
+    std::string_view colours;
+};
+
+// The third letter of the extension names the screen mode the picture was saved in.
+constexpr ColorixLetter colorix_letters[] = {
+    {'D', "16"},  {'E', "16"},  {'G', "16"},  {'P', "16"},  {'R', "16"},  {'U', "16"},  {'F', "256"},
+    {'I', "256"}, {'K', "256"}, {'L', "256"}, {'N', "256"}, {'O', "256"}, {'Q', "256"}, {'W', "256"},
+};
+
+constexpr char colorix_text_letter = 'Z';  // SCZ: a text screen, no picture
+
+}  // namespace
+
+Text format_dimension_tag(const Text& width, const Text& height, const Text& colours) {
+    Text tag("["sv);
+    tag.append(width).append("x"sv).append(height).append("x"sv).append(colours).append("]"sv);
+    return tag;
+}
+
+Text colour_count_text(std::uint8_t bits_per_pixel) {
+    if (bits_per_pixel >= 1 && bits_per_pixel <= 16)
+        return int_to_text(static_cast<std::int32_t>(1) << bits_per_pixel);
+    if (bits_per_pixel == 24 || bits_per_pixel == 32) return Text("16.7m"sv);
+    return int_to_text(bits_per_pixel) + "bit"sv;
+}
+
+Text describe_bmp(const Text& path, Text& width, Text& height, Text& colours) {
+    std::uint8_t h[bmp_file_header + bmp_windows_fields];
+    platform::File file = platform::open_read(path);
+    if (file == platform::no_file) return Text();
+    bool ok = read_exact(file, h, bmp_file_header) && le16(h) == bmp_signature;
+    std::uint16_t info_size = ok ? le16(h + 14) : 0;  // only the low 16 bits choose the layout
+    if (info_size == bmp_windows_info) ok = read_exact(file, h + bmp_file_header, bmp_windows_fields);
+    else if (info_size == bmp_os2_info) ok = read_exact(file, h + bmp_file_header, bmp_os2_fields);
+    else ok = false;
+    platform::file_close(file);
+    if (!ok) return Text();
+
+    if (info_size == bmp_windows_info) {
+        width = int_to_text(le32_signed(h + 18));
+        height = int_to_text(le32_signed(h + 22));  // negative for a top-down picture
+        colours = bmp_colour_text(h[28], le32_signed(h + 46));
+    } else {
+        width = int_to_text(le16(h + 18));
+        height = int_to_text(le16(h + 20));
+        colours = colour_count_text(h[24]);
+    }
+    return format_dimension_tag(width, height, colours);
+}
+
+Text describe_gif(const Text& path, Text& width, Text& height, Text& colours) {
+    std::uint8_t h[11];
+    if (!read_file_start(path, h, sizeof h)) return Text();
+    if (h[0] != 'G' || h[1] != 'I' || h[2] != 'F') return Text();  // every version is accepted
+    width = int_to_text(le16(h + 6));
+    height = int_to_text(le16(h + 8));
+    colours = int_to_text(static_cast<std::int32_t>(2) << (h[10] & 7));
+    return format_dimension_tag(width, height, colours);
+}
+
+Text describe_pcx(const Text& path, Text& width, Text& height, Text& colours) {
+    constexpr std::uint8_t manufacturer = 10, version = 5, palette_marker = 12;
+    constexpr std::int32_t palette_tail = 769;  // the marker byte and a 768-byte palette
+    std::uint8_t h[66];
+    platform::File file = platform::open_read(path);
+    if (file == platform::no_file) return Text();
+    if (!read_exact(file, h, sizeof h) || h[0] != manufacturer || h[1] != version) {
+        platform::file_close(file);
+        return Text();
+    }
+    std::uint8_t marker = 0;
+    std::int32_t size = platform::file_size(file);
+    if (size >= palette_tail && platform::file_seek(file, static_cast<std::uint32_t>(size - palette_tail))) {
+        std::uint8_t byte = 0;
+        if (read_exact(file, &byte, 1)) marker = byte;
+    }
+    platform::file_close(file);
+
+    // Taken in 16-bit two's complement, as the header's own arithmetic wraps.
+    width = int_to_text(static_cast<std::int16_t>(static_cast<std::uint16_t>(le16(h + 8) - le16(h + 4) + 1)));
+    height = int_to_text(static_cast<std::int16_t>(static_cast<std::uint16_t>(le16(h + 10) - le16(h + 6) + 1)));
+
+    std::uint8_t bits_per_plane = h[3], planes = h[65];
+    if (bits_per_plane == 8 && (planes == 3 || planes == 4)) colours = "16.7m"sv;  // true colour, marker or not
+    else if (marker == palette_marker) colours = planes == 1 ? "256"sv : "16.7m"sv;
+    else colours = "16"sv;
+    return format_dimension_tag(width, height, colours);
+}
+
+Text describe_colorix(const Text& path, Text& width, Text& height, Text& colours) {
+    std::uint8_t h[8];  // the signature in the first four bytes is not examined
+    if (!read_file_start(path, h, sizeof h)) return Text();
+    width = int_to_text(le16(h + 4));
+    height = int_to_text(le16(h + 6));
+    char last = path.back();  // compared as written: no case folding
+    colours = "??"sv;
+    for (const ColorixLetter& entry : colorix_letters)
+        if (entry.letter == last) colours = entry.colours;
+    if (last == colorix_text_letter) return Text("[TEXT]"sv);
+    return format_dimension_tag(width, height, colours);
+}
+
+Text describe_tga(const Text& path, Text& width, Text& height, Text& colours) {
+    std::uint8_t h[17];  // nothing is tested: any 17 bytes make a tag
+    if (!read_file_start(path, h, sizeof h)) return Text();
+    width = int_to_text(le16(h + 12));
+    height = int_to_text(le16(h + 14));
+    colours = int_to_text(h[16]);
+    Text tag("["sv);
+    tag.append(width).append("x"sv).append(height).append("x"sv).append(colours).append("bit]"sv);
+    return tag;
+}
