@@ -71,6 +71,7 @@ struct Options {
     std::string tagwrite;  // empty: TAGWRITE.EXE beside filemgr
     bool dry_run = false;
     bool show = false;
+    bool verbose = false;
     std::string area;
 };
 
@@ -86,6 +87,7 @@ void usage(std::FILE* to) {
         "  -t, --tagwrite FILE  the TAGWRITE.EXE to run (default: the one beside filemgr)\n"
         "  -n, --dry-run        print the descriptions; leave FILES.BBS as it is\n"
         "  -s, --show           only print AREA's FILES.BBS as text and end\n"
+        "  -v, --verbose        print the keys TAGWRITE leaves after every run\n"
         "  -h, --help           this text\n",
         to);
 }
@@ -128,6 +130,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.dry_run = true;
         } else if (word == "-s" || word == "--show") {
             options.show = true;
+        } else if (word == "-v" || word == "--verbose") {
+            options.verbose = true;
         } else if (word.size() > 1 && word[0] == '-') {
             std::fprintf(stderr, "filemgr: unknown option %s\n", word.c_str());
             return false;
@@ -586,6 +590,7 @@ void walk_area(Walk& walk) {
                            " (or twsetup), and check that RA is set";
             return;
         }
+        if (walk.options.verbose) std::printf("%s: %s\n", file.name.c_str(), filemgr::key_list(keys).c_str());
         bool more = false, moved = false, ended = false;
         std::size_t before = cursor;
         if (!obey(walk, cursor, keys, exported, more, moved, ended)) return;

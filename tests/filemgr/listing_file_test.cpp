@@ -1,0 +1,156 @@
+// How the stand-in reads and writes FILES.BBS: split as TAGWRITE's reader splits,
+// entries joined by TAGWRITE's listing rules, foreign lines kept in place.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tagwrite/text_reader.h"
+#include "tests/support/test_support.h"
+#include "tools/filemgr/listing_file.h"
+
+using filemgr::Description;
+using test_support::TempDir;
+
+namespace {
+
+std::vector<std::string> read_by_tagwrite(const std::string& bytes) {
+    TempDir dir;
+    test_support::write_file(dir / "LIST", bytes);
+    TextReader reader;
+    std::vector<std::string> lines;
+    EXPECT_TRUE(open_text_reader(reader, test_support::dos(dir / "LIST")));
+    while (!source_ended(reader)) lines.emplace_back(read_line(reader, LineEnds::cr_or_lf).view());
+    close_text_reader(reader);
+    return lines;
+}
+
+struct Parsed {
+    filemgr::Listing listing;
+    std::vector<Description> descriptions;
+};
+
+Parsed parse(const std::string& bytes, const std::vector<std::string>& names) {
+    Parsed parsed;
+    std::string tail;
+    std::vector<std::string> lines = filemgr::split_lines(bytes, tail);
+    parsed.listing = filemgr::parse_listing(lines, tail, names, parsed.descriptions);
+    return parsed;
+}
+
+}  // namespace
+
+class SplitLikeTagwrite : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SplitLikeTagwrite, GivesTheLinesTagwritesReaderGives) {
+    std::string tail;
+    std::vector<std::string> lines = filemgr::split_lines(GetParam(), tail);
+    std::vector<std::string> expected = read_by_tagwrite(GetParam());
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 255), expected[i]) << "line " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, SplitLikeTagwrite,
+    ::testing::Values(std::string(""), std::string("one"), std::string("one\r\ntwo\r\n"), std::string("one\ntwo\n"),
+                      std::string("one\rtwo"), std::string("one\n\rtwo"), std::string("\r\n\r\n"),
+                      std::string("one\x1A" "two\r\n"), std::string("one\r\n\x1A"), std::string("\x1A"),
+                      std::string("a\r\r\nb\n\n"), std::string(300, 'x') + "\r\nshort\r\n" + std::string(600, 'y')));
+
+TEST(SplitLines, KeepsWhatStandsBehindCtrlZ) {
+    std::string tail;
+    std::vector<std::string> lines = filemgr::split_lines("A\r\n\x1A" "B\r\n", tail);
+    EXPECT_EQ(lines, std::vector<std::string>{"A"});
+    EXPECT_EQ(tail, "\x1A" "B\r\n");
+}
+
+TEST(ParseListing, JoinsIndentedAndFreeTextLinesToTheirEntry) {
+    Parsed p = parse(
+        "Our files\r\n"
+        "GAME.ZIP     A game\r\n"
+        "             for DOS\r\n"
+        "  by someone\r\n"
+        "TOOL.ARJ     Tools\r\n",
+        {"GAME.ZIP", "TOOL.ARJ", "NEW.GIF"});
+    EXPECT_EQ(p.descriptions[0], (Description{"A game", "for DOS", "by someone"}));
+    EXPECT_EQ(p.descriptions[1], (Description{"Tools"}));
+    EXPECT_TRUE(p.descriptions[2].empty());
+    ASSERT_EQ(p.listing.blocks.size(), 3u);
+    EXPECT_EQ(p.listing.blocks[0].owner, -1);
+    EXPECT_EQ(p.listing.blocks[0].lines, std::vector<std::string>{"Our files"});
+    EXPECT_EQ(p.listing.blocks[1].lines.size(), 3u);
+}
+
+TEST(ParseListing, OnlyTheFirstEntryOfANameCountsAndForeignEntriesStay) {
+    Parsed p = parse("GONE.ZIP     not here\r\nGAME.ZIP     first\r\nGAME.ZIP     second\r\n", {"GAME.ZIP"});
+    EXPECT_EQ(p.descriptions[0], (Description{"first"}));
+    std::vector<bool> changed{true};
+    std::vector<Description> now{{"new"}};
+    EXPECT_EQ(filemgr::render_listing(p.listing, {"GAME.ZIP"}, now, changed),
+              "GONE.ZIP     not here\r\nGAME.ZIP     new\r\nGAME.ZIP     second\r\n");
+}
+
+TEST(ParseListing, ANameMustStandAloneToOwnALine) {
+    Parsed p = parse("README.TXT   the text\r\nREADME       the file\r\n", {"README", "README.TXT"});
+    EXPECT_EQ(p.descriptions[0], (Description{"the file"}));
+    EXPECT_EQ(p.descriptions[1], (Description{"the text"}));
+}
+
+TEST(EntryLines, NameInColumnOneDescriptionFromColumnFourteen) {
+    EXPECT_EQ(filemgr::entry_lines("A.ZIP", {"first", "", "third"}),
+              (std::vector<std::string>{"A.ZIP        first", std::string(13, ' '), std::string(13, ' ') + "third"}));
+    EXPECT_EQ(filemgr::entry_lines("A.ZIP", {}), std::vector<std::string>{"A.ZIP"});
+    EXPECT_EQ(filemgr::entry_lines("A.ZIP", {""}), std::vector<std::string>{"A.ZIP"});
+}
+
+TEST(EntryLines, ALineTooLongForOneListingLineGoesOnTheNext) {
+    std::string long_line(250, 'x');
+    long_line[0] = 'a';
+    long_line[249] = 'z';
+    std::vector<std::string> lines = filemgr::entry_lines("A.ZIP", {long_line});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 255u);
+    EXPECT_EQ(lines[1], std::string(13, ' ') + "xxxxxxxz");
+    Parsed back = parse(lines[0] + "\r\n" + lines[1] + "\r\n", {"A.ZIP"});
+    EXPECT_EQ(back.descriptions[0], filemgr::as_listed("A.ZIP", {long_line}));
+    EXPECT_EQ(back.descriptions[0][0] + back.descriptions[0][1], long_line);
+}
+
+TEST(RenderListing, UnchangedEntriesAndForeignLinesKeepTheirBytes) {
+    std::string bytes = "Header\n  with small letters\nGAME.ZIP     A game\n  free text\n=====\n";
+    Parsed p = parse(bytes, {"GAME.ZIP"});
+    EXPECT_EQ(filemgr::render_listing(p.listing, {"GAME.ZIP"}, p.descriptions, {false}),
+              "Header\r\n  with small letters\r\nGAME.ZIP     A game\r\n  free text\r\n=====\r\n");
+}
+
+TEST(RenderListing, NewEntriesGoInNameOrderAmongTheEntries) {
+    std::string bytes = "Header\r\nB.ZIP        bee\r\nD.ZIP        dee\r\n=====\r\n";
+    std::vector<std::string> names{"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"};
+    Parsed p = parse(bytes, names);
+    std::vector<Description> now{{"ay"}, {"bee"}, {"see"}, {"dee"}, {"ee"}};
+    std::string out = filemgr::render_listing(p.listing, names, now, {true, false, true, false, true});
+    EXPECT_EQ(out,
+              "Header\r\nA.ZIP        ay\r\nB.ZIP        bee\r\nC.ZIP        see\r\nD.ZIP        dee\r\n"
+              "E.ZIP        ee\r\n=====\r\n");
+    Parsed again = parse(out, names);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(again.descriptions[i], now[i]) << names[i];
+}
+
+TEST(RenderListing, AChangedEntryIsWrittenAnewAndReadsBackTheSame) {
+    std::string bytes = "PIC.GIF      Nice picture\r\n  by me\r\nNEXT.ZIP     next\r\n\x1Arest";
+    std::vector<std::string> names{"NEXT.ZIP", "PIC.GIF"};
+    Parsed p = parse(bytes, names);
+    EXPECT_EQ(p.descriptions[1], (Description{"Nice picture", "by me"}));
+    std::vector<Description> now{p.descriptions[0], {"[640x480x256] Nice picture", "by me", "", "  indented"}};
+    std::string out = filemgr::render_listing(p.listing, names, now, {false, true});
+    EXPECT_EQ(out,
+              "PIC.GIF      [640x480x256] Nice picture\r\n             by me\r\n             \r\n"
+              "               indented\r\nNEXT.ZIP     next\r\n\x1Arest");
+    EXPECT_EQ(parse(out, names).descriptions[1], now[1]);
+}
+
+TEST(RenderListing, AnEntryWrittenIntoAnEmptyListing) {
+    Parsed p = parse("", {"A.ZIP"});
+    EXPECT_EQ(filemgr::render_listing(p.listing, {"A.ZIP"}, {{"ay"}}, {true}), "A.ZIP        ay\r\n");
+}
