@@ -53,7 +53,7 @@ void blank_memory() {
 }
 
 [[noreturn]] void refuse(const std::string& why) {
-    std::fprintf(stderr, "TWCONFIG.EXE: %s; TAGWRITE.EXE was not changed.\n", why.c_str());
+    std::fprintf(stderr, "TWCONFIG.EXE %s.\n", why.c_str());
     std::exit(1);
 }
 
@@ -88,7 +88,7 @@ constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  CO
 
 void start_terminal() {
     if (started || headless) return;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) refuse("it needs a terminal");
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) refuse("needs a terminal of at least 80x25; it has none");
     std::setlocale(LC_ALL, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     // Ours before curses starts, so that curses keeps them: a signal gives the
@@ -99,16 +99,15 @@ void start_terminal() {
     for (int sig : {SIGINT, SIGHUP, SIGTERM}) sigaction(sig, &action, nullptr);
 
     const char* term = std::getenv("TERM");
-    if (!term || !*term) refuse("it needs a terminal (TERM is not set)");
+    if (!term || !*term) refuse("needs a terminal of at least 80x25; TERM is not set");
     terminal = newterm(nullptr, stdout, stdin);
-    if (!terminal) refuse(std::string("it cannot use the terminal type ") + term);
+    if (!terminal) refuse(std::string("cannot use the terminal type ") + term);
     started = true;
     int height = 0, width = 0;
     getmaxyx(stdscr, height, width);
     if (height < screen_rows || width < screen_columns) {
         restore_terminal();
-        refuse("it needs a terminal of at least 80x25, this one is " + std::to_string(width) + "x" +
-               std::to_string(height));
+        refuse("needs a terminal of at least 80x25; this one is " + std::to_string(width) + "x" + std::to_string(height));
     }
     std::atexit(restore_terminal);
     cbreak();
