@@ -48,6 +48,17 @@ in_psp_segment:
         movb    $0x4A, %ah
         int     $0x21
 
+        # A drive that is not ready fails the call instead of asking "Abort, Retry,
+        # Fail?" over the screen, and Ctrl-Break cannot stop the program halfway
+        # (a block half-written, a folder not restored). DOS puts both vectors
+        # back from the PSP when the program ends.
+        movw    $0x2524, %ax
+        movw    $fail_critical_error, %dx
+        int     $0x21
+        movw    $0x2523, %ax
+        movw    $ignore_break, %dx
+        int     $0x21
+
         xorl    %eax, %eax
         movl    %eax, %ebx
         movl    %eax, %ecx
@@ -59,6 +70,12 @@ in_psp_segment:
         # dos_start never returns; end with code 255 should it ever.
         movw    $0x4CFF, %ax
         int     $0x21
+
+fail_critical_error:
+        movb    $3, %al
+        iret
+ignore_break:
+        iret
 
 # std::uint16_t dos_exec(const char* program, void* parameter_block)
 # INT 21h AX=4B00h. Returns 0 when the child ran, else DOS's error code.

@@ -53,7 +53,9 @@ void scroll_up() {
     dos::int10(r);
 }
 
+// The timer interrupt may carry into the high word between two reads.
 std::uint32_t ticks_now() {
+    InterruptGuard quiet;
     return static_cast<std::uint32_t>(bda_read_word(timer_ticks + 2)) << 16 | bda_read_word(timer_ticks);
 }
 

@@ -97,7 +97,7 @@ bool DosBox::run(int timeout_seconds) {
     // As small a machine as serves: no sound, no EMS/XMS, a 386 at full speed.
     std::string conf =
         "[sdl]\nusescancodes=false\n"
-        "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
+        "[dosbox]\nmachine=" + machine_ + "\nmemsize=4\n"
         "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
         "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
         "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"

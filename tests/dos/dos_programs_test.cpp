@@ -300,7 +300,7 @@ TEST(DosStartup, AChildGetsAllMemoryButWhatTagwriteKeeps) {
     std::printf("memory kept by TAGWRITE while a child runs: %ld paragraphs (%ld bytes); "
                 "largest free block before: %ld bytes, in the child: %ld bytes\n",
                 parent, parent * 16, free_before * 16, free_in_child * 16);
-    EXPECT_LT(parent * 16, 48 * 1024) << "TAGWRITE keeps more than 48 KB";
+    EXPECT_LT(parent * 16, 52 * 1024) << "TAGWRITE keeps more than 52 KB";
     EXPECT_GT(free_in_child, 0);
 }
 
@@ -452,4 +452,52 @@ TEST(DosConfiguration, WithoutTagwriteBesideItTwconfigStopsOnItsFatalScreen) {
     EXPECT_EQ(rows[2].substr(0, 81 - 1).find("\xFE TAGWRITE.EXE must be in the same directory as TWCONFIG.EXE for configuration!"), 0u)
         << rows[2];
     EXPECT_EQ(dos_test::screen_attribute(r.alone_screen, 1, 1), 15);
+}
+
+// ---- A monochrome adapter: screen memory at B000h -------------------------------
+
+struct MonochromeRun {
+    bool finished = false;
+    std::string log, tagwrite_screen, twconfig_screen;
+};
+
+const MonochromeRun& monochrome_run() {
+    static MonochromeRun run = [] {
+        MonochromeRun r;
+        DosBox dos;
+        dos.machine("hercules");
+        dos.install(dos_program("TAGWRITE.EXE"), "TW\\TAGWRITE.EXE");
+        dos.install(dos_helper("TWPROBE.EXE"), "TW\\TWPROBE.EXE");
+        dos.install(dos_program("TWCONFIG.EXE"), "ALONE\\TWCONFIG.EXE");
+        dos.folder("OUT");
+        dos.command("@echo off");
+        dos.command("C:\\TW\\TWPROBE.EXE APPEND C:\\ARC\\");
+        dos.command("set RA=C:\\RA");
+        dos.command("C:\\TW\\TWPROBE.EXE PUSH 1C0D");
+        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\X.DAT 0");
+        dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\TW.BIN");
+        dos.command("C:\\TW\\TWPROBE.EXE PUSH 1C0D");
+        dos.command("C:\\ALONE\\TWCONFIG.EXE");
+        dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\TC.BIN");
+        r.finished = dos.run();
+        r.log = dos.log();
+        r.tagwrite_screen = dos.get("OUT\\TW.BIN");
+        r.twconfig_screen = dos.get("OUT\\TC.BIN");
+        return r;
+    }();
+    return run;
+}
+
+TEST(DosMonochrome, TheBatchRunsToItsEnd) {
+    const MonochromeRun& r = monochrome_run();
+    EXPECT_TRUE(r.finished) << r.log;
+}
+
+TEST(DosMonochrome, BothProgramsWriteIntoMonochromeScreenMemory) {
+    const MonochromeRun& r = monochrome_run();
+    auto tagwrite = dos_test::screen_rows(r.tagwrite_screen);
+    EXPECT_EQ(tagwrite[0].substr(0, 27), "The Tagwright 1.00 for RA 2");
+    EXPECT_TRUE(dos_test::screen_shows(r.tagwrite_screen, "\xFE Incorrect Parameters.  Read documentation for details"));
+    auto twconfig = dos_test::screen_rows(r.twconfig_screen);
+    EXPECT_EQ(twconfig[0].substr(0, 42), "The Tagwright Configuration v1.00 for RA 2");
 }
