@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tagwright needs (those that are missing) and builds
-# the host programs into build/bin/.
+# the host programs into build/bin/, then describes a sample file area with them
+# (tools/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t wanted < <(grep -v '^\s*#' .ci/packages | sed '/^\s*$/d')
@@ -16,3 +17,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
+# The main job: a configured TAGWRITE.EXE walks the sample area (build/demo/).
+tools/demo.sh

@@ -597,10 +597,10 @@ void walk_area(Walk& walk) {
         if (moved || ended) {
             walk.done += ended ? walk.files.size() - before : cursor - before;
             runs = 0;
-            if (!on_terminal())
-                for (std::size_t k = before; k < (ended ? walk.files.size() : cursor); ++k)
-                    std::printf("%zu/%zu %s: %s\n", k + 1, walk.files.size(), walk.files[k].name.c_str(),
-                                walk.files[k].imported ? walk.files[k].source.c_str() : "unchanged");
+            clear_status();
+            for (std::size_t k = before; k < (ended ? walk.files.size() : cursor); ++k)
+                std::printf("%zu/%zu %s: %s\n", k + 1, walk.files.size(), walk.files[k].name.c_str(),
+                            walk.files[k].imported ? walk.files[k].source.c_str() : "unchanged");
         }
         if (ended) return;
         show_status(walk.done, walk.files.size(), walk.files[cursor].name);
