@@ -207,6 +207,7 @@ struct StartupRun {
     std::string child_log;                           // what the child of Ctrl+Shift saw
     std::string keys_after_child;
     std::string no_ra_screen, no_block_screen, bad_hotkey_screen;
+    std::string runtime;  // TWPROBE RUNTIME's answer
 };
 
 const StartupRun& startup_run() {
@@ -255,6 +256,7 @@ const StartupRun& startup_run() {
         dos.command("C:\\TW\\TWPROBE.EXE PUSH 1C0D");
         dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\X.DAT 6");
         dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\HOTKEY.BIN");
+        dos.command("C:\\TW\\TWPROBE.EXE RUNTIME C:\\OUT\\RUNTIME.TXT");
         r.finished = dos.run();
         r.log = dos.log();
         r.buffer_left = dos.has("RA2\\RAMGRBUF.$00");
@@ -266,6 +268,7 @@ const StartupRun& startup_run() {
         r.no_ra_screen = dos.get("OUT\\NORA.BIN");
         r.no_block_screen = dos.get("OUT\\NOBLOCK.BIN");
         r.bad_hotkey_screen = dos.get("OUT\\HOTKEY.BIN");
+        r.runtime = dos.get("OUT\\RUNTIME.TXT");
         return r;
     }();
     return run;
@@ -318,6 +321,10 @@ TEST(DosDescribe, TagwriteStaysWellInsideItsStackWhileAnArchiverRuns) {
     ASSERT_GT(used, 0) << describe_run().arc_log;
     std::printf("TAGWRITE stack used when the archiver starts: %ld of 8192 bytes\n", used);
     EXPECT_LT(used, 6 * 1024);
+}
+
+TEST(DosStartup, TheRuntimeRoutinesCopyCompareAndDivideRight) {
+    EXPECT_EQ(startup_run().runtime, "ok");
 }
 
 TEST(DosStartup, FatalScreensShowTheirMessageInBrightWhite) {

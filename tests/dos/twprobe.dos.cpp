@@ -9,6 +9,7 @@
 //                    beside this program, with the archivers folder given
 //   MEMORY file      writes the largest free memory block in paragraphs
 //   CWD file         writes the current drive and folder
+//   RUNTIME file     checks the runtime routines g++ calls; writes "ok" or what failed
 
 #include "platform/dos/dos_machine.h"
 #include "platform/platform.h"
@@ -101,6 +102,37 @@ std::uint16_t largest_free_block() {
     return r.bx;
 }
 
+extern "C" {
+void* memmove(void*, const void*, std::size_t);
+int memcmp(const void*, const void*, std::size_t);
+void* memchr(const void*, int, std::size_t);
+std::size_t strlen(const char*);
+}
+
+// Operands the compiler cannot see through, so that the routines really run.
+template <typename T>
+T opaque(T value) {
+    asm volatile("" : "+m"(value));
+    return value;
+}
+
+Text runtime_check() {
+    char bytes[16] = "0123456789";
+    memmove(bytes + 2, bytes, 8);  // overlapping, destination behind
+    if (memcmp(bytes, "0101234567", 10) != 0) return "memmove forwards overlap";
+    memmove(bytes, bytes + 2, 8);
+    if (memcmp(bytes, "0123456767", 10) != 0) return "memmove backwards overlap";
+    if (memcmp("abc", "abd", 3) >= 0 || memcmp("abd", "abc", 3) <= 0) return "memcmp order";
+    if (memchr(bytes, '4', 10) != bytes + 4 || memchr(bytes, 'x', 10) != nullptr) return "memchr";
+    if (strlen(opaque<const char*>("twelve chars")) != 12) return "strlen";
+    std::uint64_t big = opaque<std::uint64_t>(0x123456789ABCDEF0ull);
+    if (big / opaque<std::uint64_t>(1000000007ull) != 1311768458ull) return "64-bit unsigned division";
+    if (big % opaque<std::uint64_t>(1000000007ull) != 281411114ull) return "64-bit remainder";
+    std::int64_t negative = opaque<std::int64_t>(-1000000000000ll);
+    if (negative / opaque<std::int64_t>(7) != -142857142857ll || negative % opaque<std::int64_t>(7) != -1) return "64-bit signed division";
+    return "ok";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +145,7 @@ int main(int argc, char** argv) {
     else if (command == "SCREEN") screen(platform::argument(2));
     else if (command == "COPY") copy(platform::argument(2), platform::argument(3));
     else if (command == "APPEND") append(platform::argument(2));
+    else if (command == "RUNTIME") write_text(platform::argument(2), runtime_check());
     else if (command == "CWD") write_text(platform::argument(2), platform::current_directory());
     else if (command == "MEMORY") write_text(platform::argument(2), hex_word(largest_free_block()));
     platform::end_program(0);
