@@ -383,3 +383,41 @@ TEST(Twsetup, RefusesWhatTheBlockCannotHold) {
     write_file(dir / "OTHER.EXE", "p");
     EXPECT_EQ(test_support::run(twsetup, {dir / "OTHER.EXE"}).exit_code, 2);
 }
+
+TEST_F(Walk, DescribesTheSampleAreaThroughTheRealAdapters) {
+    for (const char* tool : {"zip", "arj", "arc", "jlha", "convert", "sox", "unzip", "nomarch", "lhasa"})
+        if (test_support::run("/bin/sh", {"-c", std::string("command -v ") + tool}).exit_code != 0)
+            GTEST_SKIP() << tool << " is missing; tools/setup.sh installs it";
+    std::filesystem::remove(area);
+    RunResult made = test_support::run(test_support::bin_dir() + "/make_sample_area", {area});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    // The adapters' folder is reached as a drive, as the README shows.
+    ASSERT_EQ(twsetup({"--archivers", "T:\\"}).exit_code, 0);
+    std::vector<std::string> environment{"RA=", "TAGWRIGHT_BDA=", "TAGWRIGHT_DRIVE_T=" + test_support::bin_dir()};
+    std::vector<std::string> command{"--ra", ra, "--tagwrite", tagwrite, area};
+    RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", command, environment);
+    ASSERT_EQ(walk.exit_code, 0) << walk.output;
+    for (const char* line : {"BANNER.TGA: picture", "BBSLIST.TXT: listing", "BEEP.VOC: sound", "CHIME.WAV: sound",
+                             "GAME.ZIP: archive", "LOGO.GIF: picture", "NEWUSER.DOC: listing", "NODESC.ZIP: unchanged",
+                             "OLDIES.ARC: archive", "PHOTO.BMP: picture", "README.1ST: listing", "SCREEN.PCX: picture",
+                             "TOOLS.ADS: companion", "TOOLS.LHA: companion", "TUNE.MOD: module", "16/16 UTILS.ARJ: archive"})
+        EXPECT_NE(walk.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << walk.output;
+    std::string bbs = listing();
+    for (const char* entry : {"GAME.ZIP     STAR TRADER v2.1 - Space trading game\r\n"
+                              "             Trade, fight and explore 50 star systems.\r\n",
+                              "OLDIES.ARC   OLDIES 1.0 - Classic text adventures\r\n"
+                              "             Three games from the early days.\r\n",
+                              "UTILS.ARJ    SYSOP UTILS 1.3 - Tools for RA sysops\r\n"
+                              "             Nodelist compiler, user editor and more.\r\n",
+                              "TOOLS.LHA    LH TOOLS 2.0 - Packing helpers for DOS\r\n",
+                              "PHOTO.BMP    [320x200x256] Sunset over the harbour\r\n", "LOGO.GIF     [640x480x256]\r\n",
+                              "TUNE.MOD     IBM/Amiga Music Module: Tagwright Tune\r\n",
+                              "README.1ST   Read this first: how this sample area came about\r\n"
+                              "             It shows every source of description Tagwright knows.\r\n"})
+        EXPECT_NE(bbs.find(entry), std::string::npos) << entry << "\n" << bbs;
+    EXPECT_EQ(bbs.find("NODESC.ZIP"), std::string::npos);
+
+    RunResult again = test_support::run(test_support::bin_dir() + "/filemgr", command, environment);
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_EQ(listing(), bbs);
+}
