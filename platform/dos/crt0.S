@@ -3,7 +3,7 @@
 #
 # DOS enters with CS:IP = image:0000 (the segment 10h above the PSP) and
 # DS = ES = PSP. The program is linked to run at offset 100h of the PSP's segment,
-# like a .COM file, so the first step moves CS there; then DS, ES and SS all hold
+# like a .COM file, so the first step (after the processor check) moves CS there; then DS, ES and SS all hold
 # the PSP's segment and the stack sits at the top of the program's memory.
 #
 # The C++ code is compiled by g++ -m16: 32-bit code with operand-size prefixes, so
@@ -14,9 +14,43 @@
         .section .startup, "ax"
         .globl  _start
 _start:
+        # Until the processor is known to be a 386, only 8086 instructions. An
+        # 8086 or 80186 keeps FLAGS bits 12-15 set; a 286 in real mode keeps them
+        # clear; a 386 lets bits 12-14 change.
+        pushfw
+        popw    %ax
+        movw    %ax, %cx
+        andw    $0x0FFF, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        andw    $0xF000, %ax
+        cmpw    $0xF000, %ax
+        je      too_old
+        movw    %cx, %ax
+        orw     $0x7000, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        pushw   %cx
+        popfw
+        testw   $0x7000, %ax
+        jz      too_old
+        # DS = PSP, so the linked offsets (from 100h) are right before CS moves too.
+        movw    $in_psp_segment, %ax
         pushw   %ds
-        pushw   $in_psp_segment
+        pushw   %ax
         lretw
+too_old:
+        movw    $needs_386, %dx
+        movb    $0x09, %ah
+        int     $0x21
+        movw    $0x4C01, %ax
+        int     $0x21
+needs_386:
+        .ascii  "This program needs a 386 or later.\r\n$"
 in_psp_segment:
         movw    %ds, %ax
         cli

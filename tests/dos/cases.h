@@ -62,6 +62,14 @@ inline std::vector<DescribeCase> describe_cases() {
         {"SOUND.WAV", wav(110250, 11025), "", import_new, "[10.0sec@11025Hz]"},
         {"LISTED.DAT", "data", "", import_new, "Listed in FILES.BBS\r\nsecond line"},
         {"GAME.ZIP", "PK\x03\x04 an archive", "", import_new, "Game of the year\r\nVGA, sound"},
+        {"SPACE.MOD", std::string("Space debris\0\0\0\0\0\0\0\0", 20) + std::string(1100, '\x01'), "", import_new,
+         "IBM/Amiga Music Module: Space debris\r\n"},
+        {"FOO.ADS", "companion text", "", import_new, "Description of FOO.LHA"},
+        // An LHA archive (no LHA.EXE in the archivers folder) with its .ADS
+        // companion, whose lines end in LF alone.
+        {"TOOL.LHA", "xx-lh5-" + std::string(40, '\0'), "", import_new, "Tool line one\r\nTool line two"},
+        {"TOOL.ADS", "Tool line one\nTool line two\n", "Kept for the companion", import_replacing,
+         "Description of TOOL.LHA"},
         {"PLAIN.DAT", "nothing to tell", "", next_file, ""},
         {"KEPT.DAT", "nothing to tell", "Kept as it was", next_file, "Kept as it was"},
     };
