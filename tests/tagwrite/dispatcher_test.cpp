@@ -270,6 +270,15 @@ TEST_F(Dispatch, MergeUsesTheExportedDescriptionEvenAfterAnArchiverWroteTheBuffe
     EXPECT_EQ(buffer_bytes(), "Great tune (PKsong)\r\nkept line");
 }
 
+TEST_F(Dispatch, NoMergeWhenTheLaterLinesCannotBeSetAside) {
+    target("PIC.GIF", gif(640, 480, 8));
+    exported("Nice picture\r\nsecond line");
+    std::filesystem::create_directory(ra + "/TAGWRITE.$$$");  // the staging file cannot be made
+    describe();
+    EXPECT_EQ(buffer_bytes(), "Nice picture\r\nsecond line");
+    EXPECT_FALSE(run.description_written);
+}
+
 TEST_F(Dispatch, UnrecognisedPictureLetsTheListingDescribeIt) {
     target("PIC.GIF", "not a picture");
     exported("Old words");
