@@ -89,6 +89,7 @@ void DosBox::install(const std::string& built_program, const std::string& dos_re
 void DosBox::command(const std::string& line) { lines_.push_back(line); }
 
 bool DosBox::run(int timeout_seconds) {
+    if (drive_d_) fs::create_directories(root_ / "D/SUB");
     // The batch ends by leaving a mark and closing DOSBox.
     std::string batch;
     for (const std::string& line : lines_) batch += line + "\r\n";
@@ -102,7 +103,8 @@ bool DosBox::run(int timeout_seconds) {
         "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
         "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
         "[dos]\nxms=false\nems=false\numb=false\n"
-        "[autoexec]\nmount c \"" + root_ / "C" + "\"\nc:\nRUN.BAT\n";
+        "[autoexec]\nmount c \"" + root_ / "C" + "\"\n" +
+        (drive_d_ ? "mount d \"" + root_ / "D" + "\"\n" : std::string()) + "c:\nRUN.BAT\n";
     test_support::write_file(root_ / "dosbox.conf", conf);
     std::string dosbox = from_environment("TAGWRIGHT_DOSBOX", "/usr/bin/dosbox");
     test_support::RunResult result = test_support::run(

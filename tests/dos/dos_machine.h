@@ -38,6 +38,8 @@ public:
     // Copies a program of the DOS build into the C: folder under a name.
     void install(const std::string& built_program, const std::string& dos_relative);
     void command(const std::string& line);
+    // Also mounts a second folder as D: (empty at first).
+    void with_drive_d() { drive_d_ = true; }
     // The emulated display: "svga_s3" (colour, B800h) or "hercules" (mono, B000h).
     void machine(const std::string& name) { machine_ = name; }
     // Runs the batch in DOSBox and waits; false when it did not reach its end.
@@ -49,6 +51,7 @@ private:
     std::vector<std::string> lines_;
     std::string log_;
     std::string machine_ = "svga_s3";
+    bool drive_d_ = false;
 };
 
 // The host build over a folder mapped as drive C:, with a BIOS data area file.

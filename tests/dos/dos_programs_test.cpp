@@ -55,6 +55,9 @@ struct DescribeRun {
     std::string log;
     std::string block;     // the last 167 bytes of C:\TW\TAGWRITE.EXE after TWPROBE APPEND
     std::string arc_log;   // what the stand-in archiver saw
+    // Runs started from D:\SUB: the folder after an archiver run and after a
+    // companion import, and what the stand-in editor saw.
+    std::string cwd_after_archiver, cwd_after_companion, editor_log, companion_buffer;
     std::vector<Outcome> dos, host;
 };
 
@@ -100,8 +103,34 @@ const DescribeRun& describe_run() {
             dos.command("C:\\TW\\TWPROBE.EXE CWD C:\\OUT\\" + index_name("C", i));
             dos.command("cd \\");
         }
+        // From another drive, with an editor set: C:\TW2\TAGWRITE.EXE must come
+        // back to D:\SUB after changing to RA's drive and folder.
+        dos.with_drive_d();
+        dos.install(dos_program("TAGWRITE.EXE"), "TW2\\TAGWRITE.EXE");
+        dos.install(dos_helper("TWPROBE.EXE"), "TW2\\TWPROBE.EXE");
+        dos.install(dos_helper("FAKEARC.EXE"), "EDIT\\EDITOR.EXE");
+        dos.command("C:\\TW2\\TWPROBE.EXE APPEND C:\\ARC\\ C:\\EDIT\\EDITOR.EXE");
+        for (const char* file : {"GAME.ZIP", "TOOL.LHA"}) {
+            std::string run = std::string("C:\\TW2\\TAGWRITE.EXE C:\\FILES\\") + file + " 3";
+            std::string tag = file[0] == 'G' ? "A" : "E";
+            dos.command("d:");
+            dos.command("cd \\SUB");
+            dos.command(run);
+            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DRIVE.TXT");
+            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\PLACE" + tag + ".TXT C:\\RA\\RAMGRBUF.$00");
+            dos.command(run);
+            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DRIVE.TXT");
+            dos.command("C:\\TW\\TWPROBE.EXE CWD C:\\OUT\\D" + tag + ".TXT");
+            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\RA\\RAMGRBUF.$00 C:\\OUT\\DB" + tag + ".TXT");
+            dos.command("c:");
+            dos.put("IN\\PLACE" + tag + ".TXT", dos_test::placeholder(file));
+        }
         r.finished = dos.run();
         r.log = dos.log();
+        r.cwd_after_archiver = dos.get("OUT\\DA.TXT");
+        r.cwd_after_companion = dos.get("OUT\\DE.TXT");
+        r.editor_log = dos.get("EDIT\\ARC.LOG");
+        r.companion_buffer = dos.get("OUT\\DBE.TXT");
         r.block = tail_of(dos.get("TW\\TAGWRITE.EXE"), config_block_size);
         r.arc_log = dos.get("ARC\\ARC.LOG");
         for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -314,6 +343,19 @@ TEST(DosStartup, TagwriteStaysWellInsideItsStack) {
     ASSERT_GT(used, 0) << startup_run().child_log;
     std::printf("TAGWRITE stack used before the child: %ld of 8192 bytes\n", used);
     EXPECT_LT(used, 6 * 1024);
+}
+
+TEST(DosDescribe, RunsFromAnotherDriveComeBackToItsFolder) {
+    const DescribeRun& r = describe_run();
+    EXPECT_EQ(r.cwd_after_archiver, "D:\\SUB");
+    EXPECT_EQ(r.cwd_after_companion, "D:\\SUB");
+}
+
+TEST(DosDescribe, ACompanionImportOpensTheBufferInTheEditor) {
+    const DescribeRun& r = describe_run();
+    EXPECT_NE(r.editor_log.find("tail=C:\\RA\\RAMGRBUF.$00\r\n"), std::string::npos) << r.editor_log;
+    EXPECT_NE(r.editor_log.find("cwd=D:\\SUB\r\n"), std::string::npos) << r.editor_log;
+    EXPECT_EQ(r.companion_buffer, "Tool line one\r\nTool line two");
 }
 
 TEST(DosDescribe, TagwriteStaysWellInsideItsStackWhileAnArchiverRuns) {

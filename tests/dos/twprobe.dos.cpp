@@ -5,8 +5,9 @@
 //   SHIFT b          sets the shift-flag byte 0040:0017 (hex)
 //   SCREEN file      writes the 4000 bytes of text screen memory to file
 //   COPY from to     copies a file (nothing when from is missing)
-//   APPEND [archivers]  appends a newly created settings block to TAGWRITE.EXE
-//                    beside this program, with the archivers folder given
+//   APPEND [archivers [editor]]  appends a newly created settings block to
+//                    TAGWRITE.EXE beside this program, with the archivers folder
+//                    and the editor given
 //   MEMORY file      writes the largest free memory block in paragraphs
 //   CWD file         writes the current drive and folder
 //   RUNTIME file     checks the runtime routines g++ calls; writes "ok" or what failed
@@ -88,9 +89,10 @@ void screen(const Text& path) {
     platform::file_close(file);
 }
 
-void append(const Text& archivers) {
+void append(const Text& archivers, const Text& editor) {
     ConfigBlock block = creation_config_block();
     set_config_text(block.archivers_path, archivers);
+    set_config_text(block.editor_name, editor);
     append_config_block(block);
 }
 
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
     else if (command == "SHIFT") platform::bda_write_byte(shift_flags, static_cast<std::uint8_t>(parse_hex(platform::argument(2))));
     else if (command == "SCREEN") screen(platform::argument(2));
     else if (command == "COPY") copy(platform::argument(2), platform::argument(3));
-    else if (command == "APPEND") append(platform::argument(2));
+    else if (command == "APPEND") append(platform::argument(2), platform::argument(3));
     else if (command == "RUNTIME") write_text(platform::argument(2), runtime_check());
     else if (command == "CWD") write_text(platform::argument(2), platform::current_directory());
     else if (command == "MEMORY") write_text(platform::argument(2), hex_word(largest_free_block()));
