@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
+tools/build_dos.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-sanitize -G Ninja -DTAGWRIGHT_SANITIZE=ON >/dev/null
 cmake --build build-sanitize
