@@ -346,26 +346,37 @@ std::string source_of(const AreaFile& file, const Witness& witness) {
 
 // ---- Output ---------------------------------------------------------------------
 
-int terminal_width() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 10) return size.ws_col;
-    return 80;
-}
+// The status line holds the terminal's last row; everything else, TAGWRITE's own
+// lines included, scrolls in the rows above it.
+struct StatusLine {
+    int rows = 0;  // 0: no status line
+    int columns = 80;
 
-void clear_status() {
-    if (!on_terminal()) return;
-    std::fputs("\r\x1b[0m\x1b[K", stdout);
-    std::fflush(stdout);
-}
+    void begin() {
+        winsize size{};
+        if (!on_terminal() || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row < 3) return;
+        rows = size.ws_row;
+        columns = size.ws_col > 10 ? size.ws_col : 80;
+        // A new line first, so that the cursor stands above the last row.
+        std::printf("\n\x1b[1A\x1b" "7\x1b[1;%dr\x1b" "8", rows - 1);
+        std::fflush(stdout);
+    }
+    void show(std::size_t done, std::size_t all, const std::string& name) {
+        if (!rows) return;
+        std::string line = "filemgr: " + std::to_string(done) + " of " + std::to_string(all) + " files done; " + name;
+        if (line.size() > static_cast<std::size_t>(columns - 1)) line.resize(static_cast<std::size_t>(columns - 1));
+        std::printf("\x1b[0m\x1b" "7\x1b[%d;1H\x1b[2K\x1b[7m%s\x1b[0m\x1b" "8", rows, line.c_str());
+        std::fflush(stdout);
+    }
+    void end() {
+        if (!rows) return;
+        std::printf("\x1b[0m\x1b" "7\x1b[r\x1b[%d;1H\x1b[2K\x1b" "8", rows);
+        std::fflush(stdout);
+        rows = 0;
+    }
+};
 
-void show_status(std::size_t done, std::size_t all, const std::string& name) {
-    if (!on_terminal()) return;
-    std::string line = "filemgr: " + std::to_string(done) + " of " + std::to_string(all) + " files done; " + name;
-    std::size_t width = static_cast<std::size_t>(terminal_width()) - 1;
-    if (line.size() > width) line.resize(width);
-    std::fprintf(stdout, "\r\x1b[0m\x1b[K\x1b[7m%s\x1b[0m", line.c_str());
-    std::fflush(stdout);
-}
+StatusLine status_line;
 
 void print_entry(const std::string& name, const Description& description) {
     for (const std::string& line : filemgr::entry_lines(name, description))
@@ -551,7 +562,7 @@ void walk_area(Walk& walk) {
     std::size_t cursor = 0;
     int runs = 0;
     std::string exported;
-    show_status(0, walk.files.size(), walk.files[0].name);
+    status_line.begin();
     for (;;) {
         AreaFile& file = walk.files[cursor];
         if (interrupted) {
@@ -565,7 +576,7 @@ void walk_area(Walk& walk) {
             return;
         }
         walk.witness.clear();
-        clear_status();
+        status_line.show(walk.done, walk.files.size(), file.name);
         int status = 0;
         bool started = run_tagwrite(walk, file, status);
         ++runs;
@@ -597,13 +608,11 @@ void walk_area(Walk& walk) {
         if (moved || ended) {
             walk.done += ended ? walk.files.size() - before : cursor - before;
             runs = 0;
-            clear_status();
             for (std::size_t k = before; k < (ended ? walk.files.size() : cursor); ++k)
                 std::printf("%zu/%zu %s: %s\n", k + 1, walk.files.size(), walk.files[k].name.c_str(),
                             walk.files[k].imported ? walk.files[k].source.c_str() : "unchanged");
         }
         if (ended) return;
-        show_status(walk.done, walk.files.size(), walk.files[cursor].name);
     }
 }
 
@@ -828,7 +837,7 @@ int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     walk_area(walk);
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    clear_status();
+    status_line.end();
     for (const char* name : {marker_name, buffer_name}) unlink((walk.ra + "/" + name).c_str());
 
     if (options.dry_run) {
