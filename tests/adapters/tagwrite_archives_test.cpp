@@ -22,12 +22,6 @@ using test_support::write_file;
 
 constexpr unsigned alt_b = 0x3000, down = 0x5000, enter = 0x1C0D, yes = 0x1559, alt_f3 = 0x6A00;
 
-std::string block_bytes(const ConfigBlock& block) {
-    std::uint8_t record[config_record_size];
-    encode_config_block(block, record);
-    return std::string("\x0ATaGwRiGhT.", 11) + std::string(reinterpret_cast<char*>(record), sizeof record) + "\x1A";
-}
-
 struct Case {
     const char* label;
     Maker maker;
@@ -37,12 +31,12 @@ struct Case {
     const char* exported;   // what the file manager wrote into the buffer; nullptr: the placeholder
     const char* found;      // the description file TAGWRITE reports, or nullptr
     std::string buffer;     // the buffer after pass two
-    std::vector<unsigned> keys;
+    std::vector<std::uint16_t> keys;
 };
 
 const std::string long_text(3000, 'x');
-const std::vector<unsigned> import_keys{alt_b, down, down, down, enter, yes, down, alt_f3};
-const std::vector<unsigned> import_over_keys{alt_b, down, down, down, enter, yes, enter, down, alt_f3};
+const std::vector<std::uint16_t> import_keys{alt_b, down, down, down, enter, yes, down, alt_f3};
+const std::vector<std::uint16_t> import_over_keys{alt_b, down, down, down, enter, yes, enter, down, alt_f3};
 
 // PKUNZIP and ARJ are chosen by the archive's signature, PKUNPAK and RAR by the
 // extension; LHA by both, so LHA.EXE runs twice. A lone LF ends a line of an
@@ -90,7 +84,7 @@ protected:
         // of archivers_path wherever the build lies.
         ConfigBlock block = creation_config_block();
         set_config_text(block.archivers_path, Text("X:\\"));
-        write_file(program, read_file(program) + block_bytes(block));
+        write_file(program, read_file(program) + test_support::config_block_bytes(block));
     }
 
     test_support::RunResult tagwrite(const std::string& target) {
@@ -98,22 +92,8 @@ protected:
                                  {"RA=" + ra, "TAGWRIGHT_BDA=" + bda, "TAGWRIGHT_DRIVE_X=" + test_support::bin_dir()});
     }
 
-    std::vector<unsigned> waiting_keys() {
-        std::string bytes = read_file(bda);
-        std::vector<unsigned> keys;
-        for (unsigned at = static_cast<unsigned char>(bytes.at(0x1A)); at != static_cast<unsigned char>(bytes.at(0x1C));) {
-            keys.push_back(static_cast<unsigned char>(bytes.at(at)) | static_cast<unsigned char>(bytes.at(at + 1)) << 8);
-            at = at + 2 > 0x3C ? 0x1E : at + 2;
-            if (keys.size() > 16) break;
-        }
-        return keys;
-    }
-    // The file manager has read the keys.
-    void empty_ring() {
-        std::string bytes = read_file(bda);
-        bytes[0x1A] = bytes[0x1C];
-        write_file(bda, bytes);
-    }
+    std::vector<std::uint16_t> waiting_keys() { return test_support::ring_keys(read_file(bda)); }
+    void empty_ring() { test_support::empty_ring(bda); }
 };
 
 TEST_P(TagwriteArchives, ImportsTheDescriptionThroughTheAdapters) {
@@ -126,7 +106,7 @@ TEST_P(TagwriteArchives, ImportsTheDescriptionThroughTheAdapters) {
 
     test_support::RunResult first = tagwrite(target);
     ASSERT_EQ(first.exit_code, 0) << first.output;
-    EXPECT_EQ(waiting_keys(), (std::vector<unsigned>{alt_b, enter, alt_f3}));
+    EXPECT_EQ(waiting_keys(), (std::vector<std::uint16_t>{alt_b, enter, alt_f3}));
     ASSERT_TRUE(test_support::exists(ra + "/$IMPORT$.IMP"));
 
     // Alt-B, Enter: the file manager exports the file's description.

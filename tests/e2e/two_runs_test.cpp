@@ -26,26 +26,8 @@ const Keys import_new{alt_b, down, down, down, enter, capital_y, down, alt_f3};
 const Keys import_over_old{alt_b, down, down, down, enter, capital_y, enter, down, alt_f3};
 const Keys next_file{down, alt_f3};
 
-std::string boot_state_bda() {
-    std::string area(256, '\0');
-    area[0x1A] = area[0x1C] = area[0x80] = 0x1E;
-    area[0x82] = 0x3E;
-    area[0x63] = '\xD4';
-    area[0x64] = 0x03;
-    return area;
-}
-
-// The keys waiting in the ring, from head to tail.
-Keys ring_keys(const std::string& area) {
-    Keys keys;
-    auto byte = [&](int at) { return static_cast<std::uint8_t>(area[at]); };
-    for (int at = byte(0x1A); at != byte(0x1C);) {
-        keys.push_back(static_cast<std::uint16_t>(byte(at) | byte(at + 1) << 8));
-        at += 2;
-        if (at >= 0x3E) at = 0x1E;
-    }
-    return keys;
-}
+using test_support::boot_state_bda;
+using test_support::ring_keys;
 
 std::string padded_name(const std::string& name) { return name + std::string(13 - name.size(), ' '); }
 
@@ -100,10 +82,7 @@ protected:
         ConfigBlock block = creation_config_block();
         set_config_text(block.archivers_path, "T:\\ARC\\");
         set_config_text(block.editor_name, "T:\\ARC\\EDIT.EXE");
-        std::uint8_t record[config_record_size];
-        encode_config_block(block, record);
-        write_file(program, read_file(program) + std::string("\x0ATaGwRiGhT.", 11) +
-                                std::string(reinterpret_cast<char*>(record), sizeof record) + "\x1A");
+        test_support::append_config_block_to(program, block);
 
         // Every test archiver logs its command line and folder, then leaves the
         // description files the payload folder holds for the archive it was given.

@@ -48,6 +48,41 @@ Text dos(const std::string& host_path) {
     return text;
 }
 
+std::string config_block_bytes(const ConfigBlock& block) {
+    std::uint8_t record[config_record_size];
+    encode_config_block(block, record);
+    return std::string("\x0ATaGwRiGhT.", 11) + std::string(reinterpret_cast<char*>(record), sizeof record) + "\x1A";
+}
+
+void append_config_block_to(const std::string& program, const ConfigBlock& block) {
+    write_file(program, read_file(program) + config_block_bytes(block));
+}
+
+std::string boot_state_bda() {
+    std::string area(256, '\0');
+    area[0x1A] = area[0x1C] = area[0x80] = 0x1E;
+    area[0x82] = 0x3E;
+    area[0x63] = '\xD4';
+    area[0x64] = 0x03;
+    return area;
+}
+
+std::vector<std::uint16_t> ring_keys(const std::string& area) {
+    std::vector<std::uint16_t> keys;
+    auto byte = [&](unsigned at) { return static_cast<std::uint8_t>(area.at(at)); };
+    for (unsigned at = byte(0x1A); at != byte(0x1C) && keys.size() <= 16;) {
+        keys.push_back(static_cast<std::uint16_t>(byte(at) | byte(at + 1) << 8));
+        at = at + 2 > 0x3C ? 0x1E : at + 2;
+    }
+    return keys;
+}
+
+void empty_ring(const std::string& bda_path) {
+    std::string area = read_file(bda_path);
+    area.at(0x1A) = area.at(0x1C);
+    write_file(bda_path, area);
+}
+
 std::string bin_dir() {
     const char* from_environment = std::getenv("TAGWRIGHT_BIN");
 #ifdef TAGWRIGHT_BIN

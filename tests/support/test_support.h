@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/config_block.h"
 #include "shared/text.h"
 
 namespace test_support {
@@ -29,6 +30,18 @@ std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 // A host path as the programs see it (every "/" as "\").
 Text dos(const std::string& host_path);
+
+// The 167 bytes that a configuration block adds to the end of TAGWRITE.EXE.
+std::string config_block_bytes(const ConfigBlock& block);
+// Appends a block with the creation values (or the given one) to a program file.
+void append_config_block_to(const std::string& program, const ConfigBlock& block = creation_config_block());
+
+// A BIOS data area as a BIOS leaves it at boot: an empty keyboard ring at 1Eh.
+std::string boot_state_bda();
+// The key words waiting in a BIOS data area's ring, from head to tail.
+std::vector<std::uint16_t> ring_keys(const std::string& area);
+// What the file manager does once it has read the keys: head := tail.
+void empty_ring(const std::string& bda_path);
 
 // Folder of the built programs (TAGWRITE.EXE and its neighbours).
 std::string bin_dir();

@@ -17,20 +17,8 @@ using test_support::write_file;
 
 namespace {
 
-std::string block_bytes(const ConfigBlock& block) {
-    std::uint8_t record[config_record_size];
-    encode_config_block(block, record);
-    return std::string("\x0ATaGwRiGhT.", 11) + std::string(reinterpret_cast<char*>(record), sizeof record) + "\x1A";
-}
-
-std::string boot_state_bda() {
-    std::string area(256, '\0');
-    area[0x1A] = area[0x1C] = area[0x80] = 0x1E;
-    area[0x82] = 0x3E;
-    area[0x63] = '\xD4';
-    area[0x64] = 0x03;
-    return area;
-}
+using test_support::boot_state_bda;
+using Keys = std::vector<std::uint16_t>;
 
 class TagwriteRun : public ::testing::Test {
 protected:
@@ -52,9 +40,7 @@ protected:
     }
 
     void configure() { append_block(program); }
-    static void append_block(const std::string& path) {
-        write_file(path, read_file(path) + block_bytes(creation_config_block()));
-    }
+    static void append_block(const std::string& path) { test_support::append_config_block_to(path); }
 
     test_support::RunResult tagwrite(const std::vector<std::string>& arguments, const std::string& ra_value) {
         return test_support::run(program, arguments, {"RA=" + ra_value, "TAGWRIGHT_BDA=" + bda});
@@ -62,23 +48,8 @@ protected:
     test_support::RunResult tagwrite(const std::vector<std::string>& arguments) { return tagwrite(arguments, ra); }
     test_support::RunResult for_pic() { return tagwrite({area_folder + "/PIC.GIF", "3"}); }
 
-    // The key words waiting in the ring, head to tail.
-    std::vector<unsigned> waiting_keys() {
-        std::string area = read_file(bda);
-        std::vector<unsigned> keys;
-        for (unsigned at = static_cast<unsigned char>(area[0x1A]); at != static_cast<unsigned char>(area[0x1C]);) {
-            keys.push_back(static_cast<unsigned char>(area[at]) | static_cast<unsigned char>(area[at + 1]) << 8);
-            at = at + 2 > 0x3C ? 0x1E : at + 2;
-            if (keys.size() > 16) break;
-        }
-        return keys;
-    }
-    // What the file manager does after it has read the keys.
-    void empty_ring() {
-        std::string area = read_file(bda);
-        area[0x1A] = area[0x1C];
-        write_file(bda, area);
-    }
+    Keys waiting_keys() { return test_support::ring_keys(read_file(bda)); }
+    void empty_ring() { test_support::empty_ring(bda); }
     void set_bda_byte(int offset, char value) {
         std::string area = read_file(bda);
         area[offset] = value;
@@ -86,7 +57,7 @@ protected:
     }
 };
 
-const std::vector<unsigned> pass_one_keys{0x3000, 0x1C0D, 0x6A00};
+const Keys pass_one_keys{0x3000, 0x1C0D, 0x6A00};
 
 TEST_F(TagwriteRun, PassOneAsksForTheDescriptionAndLeavesTheMarker) {
     configure();
@@ -111,7 +82,7 @@ TEST_F(TagwriteRun, PassTwoWithThePlaceholderEmptiesTheBufferAndMovesOn) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(test_support::exists(marker));
     EXPECT_EQ(read_file(buffer), "");
-    EXPECT_EQ(waiting_keys(), (std::vector<unsigned>{0x5000, 0x6A00}));
+    EXPECT_EQ(waiting_keys(), (Keys{0x5000, 0x6A00}));
 }
 
 TEST_F(TagwriteRun, PassTwoWithAnExistingDescriptionLeavesTheBufferAlone) {
@@ -121,7 +92,7 @@ TEST_F(TagwriteRun, PassTwoWithAnExistingDescriptionLeavesTheBufferAlone) {
     write_file(buffer, "A fine picture\r\nof a cat\r\n");
     for_pic();
     EXPECT_EQ(read_file(buffer), "A fine picture\r\nof a cat\r\n");
-    EXPECT_EQ(waiting_keys(), (std::vector<unsigned>{0x5000, 0x6A00}));
+    EXPECT_EQ(waiting_keys(), (Keys{0x5000, 0x6A00}));
 }
 
 TEST_F(TagwriteRun, MarkerWithoutBufferFallsBackToPassOne) {
@@ -145,13 +116,13 @@ TEST_F(TagwriteRun, RingWrapsAndWaitingKeysStayInFront) {
     EXPECT_EQ(area.substr(0x3C, 2), std::string("\x00\x30", 2));
     EXPECT_EQ(area.substr(0x1E, 4), std::string("\x0D\x1C\x00\x6A", 4));
     EXPECT_EQ(area[0x1C], 0x22);
-    EXPECT_EQ(waiting_keys(), (std::vector<unsigned>{0x3920, 0x3000, 0x1C0D, 0x6A00}));
+    EXPECT_EQ(waiting_keys(), (Keys{0x3920, 0x3000, 0x1C0D, 0x6A00}));
 }
 
 TEST_F(TagwriteRun, HotkeyNumberChoosesTheAltFunctionKey) {
     configure();
     tagwrite({area_folder + "/PIC.GIF", "5"});
-    EXPECT_EQ(waiting_keys(), (std::vector<unsigned>{0x3000, 0x1C0D, 0x6C00}));
+    EXPECT_EQ(waiting_keys(), (Keys{0x3000, 0x1C0D, 0x6C00}));
 }
 
 TEST_F(TagwriteRun, CtrlAltResetsWithoutLookingAtArgumentsOrBlock) {
@@ -215,11 +186,11 @@ TEST_F(TagwriteRun, StartupFailuresShowTheFatalScreenAndChangeNothing) {
 TEST_F(TagwriteRun, HotkeyNumberKeepsItsLowEightBitsAfterLeadingBlanks) {
     configure();
     tagwrite({area_folder + "/PIC.GIF", "  5"});
-    EXPECT_EQ(waiting_keys(), (std::vector<unsigned>{0x3000, 0x1C0D, 0x6C00}));
+    EXPECT_EQ(waiting_keys(), (Keys{0x3000, 0x1C0D, 0x6C00}));
     empty_ring();
     std::filesystem::remove(marker);
     tagwrite({area_folder + "/PIC.GIF", "258"});  // 258 is 102h: Alt-F2
-    EXPECT_EQ(waiting_keys(), (std::vector<unsigned>{0x3000, 0x1C0D, 0x6900}));
+    EXPECT_EQ(waiting_keys(), (Keys{0x3000, 0x1C0D, 0x6900}));
 }
 
 TEST_F(TagwriteRun, RaWithOrWithoutTrailingSlashNamesTheSameFolder) {
@@ -230,7 +201,7 @@ TEST_F(TagwriteRun, RaWithOrWithoutTrailingSlashNamesTheSameFolder) {
 
 TEST_F(TagwriteRun, CtrlShiftRunsTheConfigurationProgramFirst) {
     // A stand-in for TWCONFIG.EXE that saves a block, the way TWCONFIG does on a first run.
-    write_file(dir / "block.bin", block_bytes(creation_config_block()));
+    write_file(dir / "block.bin", test_support::config_block_bytes(creation_config_block()));
     write_file(dir / "bin/TWCONFIG.EXE",
                "#!/bin/sh\necho ran >> \"" + dir.path() + "/twconfig.log\"\n"
                "cat \"" + program + "\" \"" + dir.path() + "/block.bin\" > \"" + program + ".new\"\n"
