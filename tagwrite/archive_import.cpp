@@ -83,21 +83,23 @@ void run_archiver(const Text& archiver, const Text& arguments) {
         start_program(program, arguments + requested_files);
     }
 
-    Text found, found_name;
+    // Pointers, not copies: this frame sits on the DOS stack while the archiver runs.
+    const Text* found = nullptr;
+    const char* found_name = nullptr;
     if (description_file_left(first)) {
-        found = first;
+        found = &first;
         found_name = first_choice;
     } else if (description_file_left(second)) {
-        found = second;
+        found = &second;
         found_name = second_choice;
     }
-    if (!found.empty()) {
+    if (found) {
         platform::console_write("Found ");
         platform::console_write(found_name);
         platform::console_write(" in file ");
         platform::console_write(run.target_path);
         platform::console_write("\r\n");
-        note_written(copy_text_file(true, found, description_buffer_path(), false));
+        note_written(copy_text_file(true, *found, description_buffer_path(), false));
     }
     platform::change_directory(start_directory);
 }

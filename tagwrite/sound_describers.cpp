@@ -117,13 +117,13 @@ Text describe_wav(const Text& path) {
     // Seconds are bytes over bytes per second: the sample rate alone is right only
     // for 8-bit mono sound.
     std::int32_t byte_rate = le32_signed(h + 28);
-    if (sample_rate <= 0 || byte_rate <= 0) return Text();
-    std::uint32_t magnitude = riff_size < 0 ? 0u - static_cast<std::uint32_t>(riff_size)
-                                            : static_cast<std::uint32_t>(riff_size);
+    // A negative size, like a rate of 0, is a damaged header: no playing time to tell.
+    if (sample_rate <= 0 || byte_rate <= 0 || riff_size < 0) return Text();
     std::uint32_t tenths = 0;
-    if (!rounded_tenths(magnitude, static_cast<std::uint32_t>(byte_rate), Halves::to_even, tenths)) return Text();
+    if (!rounded_tenths(static_cast<std::uint32_t>(riff_size), static_cast<std::uint32_t>(byte_rate), Halves::to_even,
+                        tenths))
+        return Text();
     Text tag("["sv);
-    if (riff_size < 0 && tenths != 0) tag.push_back('-');
     tag.append(tenths_text(tenths)).append("sec@"sv).append(int_to_text(sample_rate)).append("Hz]"sv);
     return tag;
 }

@@ -109,7 +109,7 @@ TEST(DescribeWav, GivesSecondsAndRate) {
         {"0.05 goes to 0.0", wav(5, 1, 100, 100, 8), "[0.0sec@100Hz]"},
         {"0.15 goes to 0.2", wav(15, 1, 100, 100, 8), "[0.2sec@100Hz]"},
         {"0.25 goes to 0.2", wav(25, 1, 100, 100, 8), "[0.2sec@100Hz]"},
-        {"negative size keeps its sign", wav(static_cast<std::uint32_t>(-110250), 1, 11025, 11025, 8), "[-10.0sec@11025Hz]"},
+        {"negative size is a damaged header", wav(static_cast<std::uint32_t>(-110250), 1, 11025, 11025, 8), ""},
         {"other form type", wav(110250, 1, 11025, 11025, 8, "AVI "), ""},
         {"lower-case form type", wav(110250, 1, 11025, 11025, 8, "wave"), ""},
         {"no format chunk first", wav(110250, 1, 11025, 11025, 8, "WAVE", "LIST"), ""},
