@@ -70,34 +70,9 @@ void check_ran(const Outcome& outcome, const std::string& what) {
 
 Outcome run_in(const std::string& folder, const std::vector<std::string>& argv,
                const std::vector<std::string>& environment) {
-    test_support::TempDir scratch;
-    std::string out_path = scratch / "out";
-    pid_t child = fork();
-    if (child == 0) {
-        for (const std::string& setting : environment) {
-            std::size_t eq = setting.find('=');
-            std::string name = setting.substr(0, eq), value = setting.substr(eq + 1);
-            if (value.empty()) unsetenv(name.c_str());
-            else setenv(name.c_str(), value.c_str(), 1);
-        }
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        std::vector<char*> args;
-        for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    Outcome outcome;
-    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.output = test_support::read_file(out_path);
-    return outcome;
+    test_support::RunResult result =
+        test_support::run(argv.at(0), {argv.begin() + 1, argv.end()}, environment, "", folder);
+    return {result.exit_code, result.output};
 }
 
 std::string make_archive(Maker maker, const std::string& folder, const std::string& archive_name,

@@ -93,7 +93,7 @@ std::string bin_dir() {
 }
 
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& environment, const std::string& input) {
+              const std::vector<std::string>& environment, const std::string& input, const std::string& folder) {
     TempDir scratch;
     std::string in_path = scratch / "in", out_path = scratch / "out";
     write_file(in_path, input);
@@ -106,11 +106,12 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
             else setenv(name.c_str(), value.c_str(), 1);
         }
         if (!freopen(in_path.c_str(), "rb", stdin) || !freopen(out_path.c_str(), "wb", stdout)) _exit(126);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
         dup2(fileno(stdout), STDERR_FILENO);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execvp(program.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;

@@ -50,9 +50,11 @@ struct RunResult {
     int exit_code = -1;
     std::string output;  // standard output and standard error together
 };
-// Runs program with arguments and extra environment settings ("NAME=value"; a
-// setting "NAME=" with nothing after it removes NAME), feeding input on standard input.
+// Runs program (searched on PATH when it holds no "/") with arguments and extra
+// environment settings ("NAME=value"; a setting "NAME=" with nothing after it
+// removes NAME), feeding input on standard input, in folder when one is given.
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& environment = {}, const std::string& input = "");
+              const std::vector<std::string>& environment = {}, const std::string& input = "",
+              const std::string& folder = "");
 
 }  // namespace test_support
