@@ -70,7 +70,7 @@ std::string host_path(std::string_view dos_path) {
         rest.remove_prefix(2);
         if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
-        folder = "/";
+        folder.assign(1, '/');  // a one-character assign: GCC 12 misreads the literal form under the sanitizers
     }
     bool any = !folder.empty();
     while (!rest.empty()) {
