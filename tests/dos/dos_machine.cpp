@@ -95,14 +95,15 @@ bool DosBox::run(int timeout_seconds) {
     for (const std::string& line : lines_) batch += line + "\r\n";
     batch += "C:\\TW\\TWPROBE.EXE MEMORY C:\\END.TXT\r\nexit\r\n";
     put("RUN.BAT", batch);
-    // As small a machine as serves: no sound, no EMS/XMS, a 386 at full speed.
+    // As small a machine as serves: no sound, no EMS/XMS unless asked for, a 386
+    // at full speed.
     std::string conf =
         "[sdl]\nusescancodes=false\n"
         "[dosbox]\nmachine=" + machine_ + "\nmemsize=4\n"
         "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
         "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
         "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
-        "[dos]\nxms=false\nems=false\numb=false\n"
+        "[dos]\nxms=" + (xms_ ? "true" : "false") + "\nems=" + (ems_ ? "true" : "false") + "\numb=false\n"
         "[autoexec]\nmount c \"" + root_ / "C" + "\"\n" +
         (drive_d_ ? "mount d \"" + root_ / "D" + "\"\n" : std::string()) + "c:\nRUN.BAT\n";
     test_support::write_file(root_ / "dosbox.conf", conf);

@@ -42,6 +42,8 @@ public:
     void with_drive_d() { drive_d_ = true; }
     // The emulated display: "svga_s3" (colour, B800h) or "hercules" (mono, B000h).
     void machine(const std::string& name) { machine_ = name; }
+    // Gives the machine an XMS driver and/or an EMS driver (none at first).
+    void memory_managers(bool xms, bool ems) { xms_ = xms, ems_ = ems; }
     // Runs the batch in DOSBox and waits; false when it did not reach its end.
     bool run(int timeout_seconds = 120);
     std::string log() const { return log_; }
@@ -52,6 +54,7 @@ private:
     std::string log_;
     std::string machine_ = "svga_s3";
     bool drive_d_ = false;
+    bool xms_ = false, ems_ = false;
 };
 
 // The host build over a folder mapped as drive C:, with a BIOS data area file.

@@ -72,6 +72,31 @@ std::string pass_two_buffer(const dos_test::DescribeCase& c) {
     return c.existing.empty() ? dos_test::placeholder(c.file) : c.existing;
 }
 
+// The table on the host, each file described twice as on DOS.
+std::vector<Outcome> host_outcomes(const std::vector<dos_test::DescribeCase>& cases) {
+    std::vector<Outcome> outcomes;
+    HostBox host;
+    lay_out_files(cases, host);
+    host.put("TW\\TAGWRITE.EXE", test_support::read_file(test_support::bin_dir() + "/TAGWRITE.EXE") + new_block("C:\\ARC\\"));
+    chmod(host.host("TW\\TAGWRITE.EXE").c_str(), 0755);
+    // The host's archiver: a script that extracts as the DOS stand-in does.
+    host.put("ARC\\PKUNZIP.EXE", "#!/bin/sh\ncp \"$(dirname \"$0\")/FAKE.DIZ\" FILE_ID.DIZ\n");
+    chmod(host.host("ARC\\PKUNZIP.EXE").c_str(), 0755);
+    for (const auto& c : cases) {
+        Outcome o;
+        std::vector<std::string> arguments{"C:\\FILES\\" + c.file, "3"};
+        host.run("TW\\TAGWRITE.EXE", arguments);
+        o.keys_one = host.take_keys();
+        host.put("RA\\RAMGRBUF.$00", pass_two_buffer(c));
+        o.screen = host.run("TW\\TAGWRITE.EXE", arguments);
+        o.keys_two = host.take_keys();
+        o.buffer_there = host.has("RA\\RAMGRBUF.$00");
+        o.buffer = host.get("RA\\RAMGRBUF.$00");
+        outcomes.push_back(o);
+    }
+    return outcomes;
+}
+
 const DescribeRun& describe_run() {
     static DescribeRun run = [] {
         DescribeRun r;
@@ -85,6 +110,9 @@ const DescribeRun& describe_run() {
         dos.folder("OUT");
         dos.command("@echo off");
         dos.command("set RA=C:\\RA");
+        // No XMS, no EMS and a swap folder that is not there: every child runs
+        // beside the whole program (the DosSwap groups swap it out).
+        dos.command("set TEMP=C:\\NOWHERE");
         dos.command("C:\\TW\\TWPROBE.EXE APPEND C:\\ARC\\");
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const auto& c = cases[i];
@@ -144,25 +172,7 @@ const DescribeRun& describe_run() {
             r.dos.push_back(o);
         }
 
-        HostBox host;
-        lay_out_files(cases, host);
-        host.put("TW\\TAGWRITE.EXE", test_support::read_file(test_support::bin_dir() + "/TAGWRITE.EXE") + new_block("C:\\ARC\\"));
-        chmod(host.host("TW\\TAGWRITE.EXE").c_str(), 0755);
-        // The host's archiver: a script that extracts as the DOS stand-in does.
-        host.put("ARC\\PKUNZIP.EXE", "#!/bin/sh\ncp \"$(dirname \"$0\")/FAKE.DIZ\" FILE_ID.DIZ\n");
-        chmod(host.host("ARC\\PKUNZIP.EXE").c_str(), 0755);
-        for (const auto& c : cases) {
-            Outcome o;
-            std::vector<std::string> arguments{"C:\\FILES\\" + c.file, "3"};
-            host.run("TW\\TAGWRITE.EXE", arguments);
-            o.keys_one = host.take_keys();
-            host.put("RA\\RAMGRBUF.$00", pass_two_buffer(c));
-            o.screen = host.run("TW\\TAGWRITE.EXE", arguments);
-            o.keys_two = host.take_keys();
-            o.buffer_there = host.has("RA\\RAMGRBUF.$00");
-            o.buffer = host.get("RA\\RAMGRBUF.$00");
-            r.host.push_back(o);
-        }
+        r.host = host_outcomes(cases);
         return r;
     }();
     return run;
@@ -235,6 +245,7 @@ struct StartupRun {
     std::string free_before;                         // hex paragraphs, before TAGWRITE starts
     std::string child_log;                           // what the child of Ctrl+Shift saw
     std::string keys_after_child;
+    std::string unswapped_child_log, keys_after_unswapped_child;  // the same with no swap possible
     std::string no_ra_screen, no_block_screen, bad_hotkey_screen;
     std::string runtime;  // TWPROBE RUNTIME's answer
 };
@@ -273,6 +284,15 @@ const StartupRun& startup_run() {
         dos.command("C:\\MEM\\TAGWRITE.EXE C:\\FILES\\X.DAT 3");
         dos.command("C:\\TW\\TWPROBE.EXE SHIFT 00");
         dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\CHILD.TXT");
+        // Again where no swap can be written: the child runs beside the whole
+        // program, whose stack the stand-in can then look at.
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\MEM\\ARC.LOG C:\\OUT\\SWAPPED.LOG");
+        dos.command("set TEMP=C:\\NOWHERE");
+        dos.command("C:\\TW\\TWPROBE.EXE SHIFT 06");
+        dos.command("C:\\MEM\\TAGWRITE.EXE C:\\FILES\\X.DAT 3");
+        dos.command("C:\\TW\\TWPROBE.EXE SHIFT 00");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\CHILD2.TXT");
+        dos.command("set TEMP=");
         // The fatal screens, each closed by an Enter placed in the ring beforehand.
         dos.command("set RA=");
         dos.command("C:\\TW\\TWPROBE.EXE PUSH 1C0D");
@@ -292,7 +312,9 @@ const StartupRun& startup_run() {
         r.marker_left = dos.has("RA2\\$IMPORT$.IMP");
         r.keys_after_reset = dos.get("OUT\\RESET.TXT");
         r.free_before = dos.get("OUT\\FREE.TXT");
-        r.child_log = dos.get("MEM\\ARC.LOG");
+        r.child_log = dos.get("OUT\\SWAPPED.LOG");
+        r.unswapped_child_log = dos.get("MEM\\ARC.LOG");
+        r.keys_after_unswapped_child = dos.get("OUT\\CHILD2.TXT");
         r.keys_after_child = dos.get("OUT\\CHILD.TXT");
         r.no_ra_screen = dos.get("OUT\\NORA.BIN");
         r.no_block_screen = dos.get("OUT\\NOBLOCK.BIN");
@@ -322,25 +344,30 @@ TEST(DosStartup, CtrlShiftRunsTheConfigurationProgramThenPassOne) {
     EXPECT_EQ(r.keys_after_child, dos_test::keys_one);
 }
 
-// TAGWRITE keeps its program, data and 8 KB stack (and its environment copy)
-// while a child runs; everything else is the child's.
+// While a child runs, TAGWRITE keeps its PSP, its resident part and its
+// environment; everything else is the child's. Where no swap can be written it
+// keeps its program, data and 8 KB stack as well, and the child runs all the same.
 TEST(DosStartup, AChildGetsAllMemoryButWhatTagwriteKeeps) {
     const StartupRun& r = startup_run();
     long parent = logged(r.child_log, "parent"), free_in_child = logged(r.child_log, "free");
+    long whole = logged(r.unswapped_child_log, "parent"), free_beside_whole = logged(r.unswapped_child_log, "free");
     long free_before = r.free_before.empty() ? -1 : std::stol(r.free_before, nullptr, 16);
     ASSERT_GT(parent, 0) << r.child_log;
-    std::printf("memory kept by TAGWRITE while a child runs: %ld paragraphs (%ld bytes); "
-                "largest free block before: %ld bytes, in the child: %ld bytes\n",
-                parent, parent * 16, free_before * 16, free_in_child * 16);
-    EXPECT_LT(parent * 16, 52 * 1024) << "TAGWRITE keeps more than 52 KB";
-    EXPECT_GT(free_in_child, 0);
+    ASSERT_GT(whole, 0) << r.unswapped_child_log;
+    std::printf("memory kept by TAGWRITE while a child runs: %ld bytes swapped to a file, %ld bytes unswapped; "
+                "largest free block before: %ld bytes, in the child: %ld bytes swapped, %ld bytes unswapped\n",
+                parent * 16, whole * 16, free_before * 16, free_in_child * 16, free_beside_whole * 16);
+    EXPECT_LE(parent * 16, 8 * 1024) << "TAGWRITE keeps more than 8 KB";
+    EXPECT_GT(whole * 16, 30 * 1024) << "the child should have run beside the whole program";
+    EXPECT_LT(whole * 16, 52 * 1024) << "TAGWRITE keeps more than 52 KB";
+    // What the swap saves goes to the child (give or take one block header).
+    EXPECT_GE(free_in_child - free_beside_whole, whole - parent - 1);
+    EXPECT_EQ(r.keys_after_unswapped_child, dos_test::keys_one);
 }
 
-// The start-up code fills the stack with A5h; the stand-in child looks how much of
-// it TAGWRITE had used by then (start-up, the block, the child's start).
 TEST(DosStartup, TagwriteStaysWellInsideItsStack) {
-    long used = logged(startup_run().child_log, "stack");
-    ASSERT_GT(used, 0) << startup_run().child_log;
+    long used = logged(startup_run().unswapped_child_log, "stack");
+    ASSERT_GT(used, 0) << startup_run().unswapped_child_log;
     std::printf("TAGWRITE stack used before the child: %ld of 8192 bytes\n", used);
     EXPECT_LT(used, 6 * 1024);
 }
