@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -576,4 +577,158 @@ TEST(DosMonochrome, BothProgramsWriteIntoMonochromeScreenMemory) {
     EXPECT_TRUE(dos_test::screen_shows(r.tagwrite_screen, "\xFE Incorrect Parameters.  Read documentation for details"));
     auto twconfig = dos_test::screen_rows(r.twconfig_screen);
     EXPECT_EQ(twconfig[0].substr(0, 42), "The Tagwright Configuration v1.00 for RA 2");
+}
+
+// ---- Swapping TAGWRITE out while a child runs: XMS, EMS, a file ----------------
+// Each kind gets a machine where it is the only one possible (TEMP names a folder
+// that is not there unless the file is meant), so that TAGWRITE keeping no more
+// than its resident part shows that kind was used. The stand-in archiver
+// overwrites all memory it is given.
+
+enum class SwapKind { xms, ems, file };
+
+struct SwapRun {
+    bool finished = false;
+    std::string log;
+    std::vector<Outcome> dos;
+    std::string arc_log;                   // the stand-in archiver (GAME.ZIP's pass two)
+    std::string config_log, config_keys;   // TWCONFIG's stand-in started with Ctrl+Shift
+    std::string temp_after;                // the files left in C:\SWAP at the end
+    // A child that deletes the swap file: TAGWRITE's message, keys, exit code.
+    std::string deleted_screen, deleted_keys, deleted_code;
+};
+
+SwapRun make_swap_run(SwapKind kind) {
+    SwapRun r;
+    auto cases = dos_test::describe_cases();
+    DosBox dos;
+    dos.memory_managers(kind == SwapKind::xms, kind == SwapKind::ems);
+    lay_out_files(cases, dos);
+    dos.install(dos_program("TAGWRITE.EXE"), "TW\\TAGWRITE.EXE");
+    dos.install(dos_helper("TWPROBE.EXE"), "TW\\TWPROBE.EXE");
+    dos.install(dos_helper("FAKEARC.EXE"), "ARC\\PKUNZIP.EXE");
+    dos.install(dos_program("TAGWRITE.EXE"), "MEM\\TAGWRITE.EXE");
+    dos.install(dos_helper("TWPROBE.EXE"), "MEM\\TWPROBE.EXE");
+    dos.install(dos_helper("FAKEARC.EXE"), "MEM\\TWCONFIG.EXE");
+    dos.folder("OUT");
+    dos.folder("SWAP");
+    dos.put("IN\\DELSWAP", "");
+    dos.command("@echo off");
+    dos.command("set RA=C:\\RA");
+    dos.command(kind == SwapKind::file ? "set TEMP=C:\\SWAP" : "set TEMP=C:\\NOWHERE");
+    dos.command("C:\\TW\\TWPROBE.EXE APPEND C:\\ARC\\");
+    dos.command("C:\\MEM\\TWPROBE.EXE APPEND C:\\ARC\\");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        dos.put("IN\\" + index_name("B", i), pass_two_buffer(c));
+        std::string run = "C:\\TW\\TAGWRITE.EXE C:\\FILES\\" + c.file + " 3";
+        dos.command("cd \\FILES");
+        dos.command(run);
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\" + index_name("K", i));
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\" + index_name("B", i) + " C:\\RA\\RAMGRBUF.$00");
+        dos.command(run);
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\" + index_name("L", i));
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\RA\\RAMGRBUF.$00 C:\\OUT\\" + index_name("B", i));
+        dos.command("cd \\");
+        if (c.file == "GAME.ZIP") dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\ARC\\ARC.LOG C:\\OUT\\ARC.LOG");
+    }
+    dos.command("C:\\TW\\TWPROBE.EXE SHIFT 06");
+    dos.command("C:\\MEM\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+    dos.command("C:\\TW\\TWPROBE.EXE SHIFT 00");
+    dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\CONFIG.TXT");
+    if (kind == SwapKind::file) {
+        // Pass two of GAME.ZIP with an archiver that deletes the swap file.
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\ARC\\DELSWAP");
+        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
+        dos.put("IN\\GAME.TXT", dos_test::placeholder("GAME.ZIP"));
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
+        dos.command("cls");
+        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+        dos.command("if errorlevel 255 C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\OUT\\CODE255");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DELKEYS.TXT");
+        dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\DELETED.BIN");
+        dos.command("del C:\\ARC\\DELSWAP");
+    }
+    r.finished = dos.run();
+    r.log = dos.log();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Outcome o;
+        o.keys_one = dos.get("OUT\\" + index_name("K", i));
+        o.keys_two = dos.get("OUT\\" + index_name("L", i));
+        o.buffer_there = dos.has("OUT\\" + index_name("B", i));
+        o.buffer = dos.get("OUT\\" + index_name("B", i));
+        r.dos.push_back(o);
+    }
+    r.arc_log = dos.get("OUT\\ARC.LOG");
+    r.config_log = dos.get("MEM\\ARC.LOG");
+    r.config_keys = dos.get("OUT\\CONFIG.TXT");
+    for (const auto& entry : std::filesystem::directory_iterator(dos.host("SWAP")))
+        r.temp_after += entry.path().filename().string() + " ";
+    r.deleted_screen = dos.get("OUT\\DELETED.BIN");
+    r.deleted_keys = dos.get("OUT\\DELKEYS.TXT");
+    r.deleted_code = dos.has("OUT\\CODE255") ? "255" : "below 255";
+    return r;
+}
+
+const SwapRun& swap_run(SwapKind kind) {
+    static std::map<SwapKind, SwapRun> runs;
+    auto found = runs.find(kind);
+    if (found == runs.end()) found = runs.emplace(kind, make_swap_run(kind)).first;
+    return found->second;
+}
+
+const std::vector<Outcome>& table_on_host() {
+    static std::vector<Outcome> outcomes = host_outcomes(dos_test::describe_cases());
+    return outcomes;
+}
+
+const char* kind_name(SwapKind kind) { return kind == SwapKind::xms ? "XMS" : kind == SwapKind::ems ? "EMS" : "a file"; }
+
+void expect_table_as_on_host(SwapKind kind) {
+    const SwapRun& r = swap_run(kind);
+    ASSERT_TRUE(r.finished) << r.log;
+    auto cases = dos_test::describe_cases();
+    const auto& host = table_on_host();
+    ASSERT_EQ(r.dos.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(r.dos[i].keys_one, dos_test::keys_one) << cases[i].file;
+        EXPECT_EQ(r.dos[i].keys_two, host[i].keys_two) << cases[i].file;
+        EXPECT_EQ(r.dos[i].keys_two, cases[i].keys_two) << cases[i].file;
+        EXPECT_EQ(r.dos[i].buffer_there, host[i].buffer_there) << cases[i].file;
+        EXPECT_EQ(r.dos[i].buffer, host[i].buffer) << cases[i].file;
+    }
+}
+
+// The archiver's and TWCONFIG's start both leave TAGWRITE at most 8 KB.
+void expect_small_while_child_runs(SwapKind kind) {
+    const SwapRun& r = swap_run(kind);
+    long archiver_parent = logged(r.arc_log, "parent"), config_parent = logged(r.config_log, "parent");
+    ASSERT_GT(archiver_parent, 0) << r.arc_log;
+    ASSERT_GT(config_parent, 0) << r.config_log;
+    std::printf("swapped to %s: TAGWRITE keeps %ld bytes while the archiver runs (largest free block in it %ld bytes), "
+                "%ld bytes while TWCONFIG runs\n",
+                kind_name(kind), archiver_parent * 16, logged(r.arc_log, "free") * 16, config_parent * 16);
+    EXPECT_LE(archiver_parent * 16, 8 * 1024);
+    EXPECT_LE(config_parent * 16, 8 * 1024);
+    EXPECT_EQ(r.config_keys, dos_test::keys_one);
+    EXPECT_EQ(logged(r.arc_log, "swapfiles"), kind == SwapKind::file ? 1 : 0) << r.arc_log;
+    EXPECT_EQ(r.temp_after, "") << "a swap file was left behind";
+}
+
+TEST(DosSwapXms, TheTableComesOutAsOnTheHost) { expect_table_as_on_host(SwapKind::xms); }
+TEST(DosSwapXms, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_child_runs(SwapKind::xms); }
+TEST(DosSwapEms, TheTableComesOutAsOnTheHost) { expect_table_as_on_host(SwapKind::ems); }
+TEST(DosSwapEms, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_child_runs(SwapKind::ems); }
+TEST(DosSwapFile, TheTableComesOutAsOnTheHost) { expect_table_as_on_host(SwapKind::file); }
+TEST(DosSwapFile, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_child_runs(SwapKind::file); }
+
+TEST(DosSwapFile, ADeletedSwapFileStopsTagwriteWithItsMessageAndNoKeys) {
+    const SwapRun& r = swap_run(SwapKind::file);
+    ASSERT_TRUE(r.finished) << r.log;
+    EXPECT_TRUE(dos_test::screen_shows(r.deleted_screen, "TAGWRITE cannot read its swapped-out memory back and stops."));
+    EXPECT_TRUE(dos_test::screen_shows(r.deleted_screen, "Executing: C:\\ARC\\PKUNZIP.EXE"));
+    EXPECT_FALSE(dos_test::screen_shows(r.deleted_screen, "Found FILE_ID.DIZ"));
+    EXPECT_EQ(r.deleted_keys, "");
+    EXPECT_EQ(r.deleted_code, "255");
 }
