@@ -594,8 +594,12 @@ struct SwapRun {
     std::string arc_log;                   // the stand-in archiver (GAME.ZIP's pass two)
     std::string config_log, config_keys;   // TWCONFIG's stand-in started with Ctrl+Shift
     std::string temp_after;                // the files left in C:\SWAP at the end
-    // A child that deletes the swap file: TAGWRITE's message, keys, exit code.
-    std::string deleted_screen, deleted_keys, deleted_code;
+    // Children that delete the swap file and change a byte of it: TAGWRITE's
+    // screen, the keys left, its exit code.
+    struct Broken {
+        std::string screen, keys, code;
+    };
+    std::vector<Broken> broken;
 };
 
 SwapRun make_swap_run(SwapKind kind) {
@@ -637,18 +641,22 @@ SwapRun make_swap_run(SwapKind kind) {
     dos.command("C:\\TW\\TWPROBE.EXE SHIFT 00");
     dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\CONFIG.TXT");
     if (kind == SwapKind::file) {
-        // Pass two of GAME.ZIP with an archiver that deletes the swap file.
-        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\ARC\\DELSWAP");
-        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
-        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
+        // Pass two of GAME.ZIP with an archiver that deletes the swap file, then
+        // with one that changes a byte of it.
         dos.put("IN\\GAME.TXT", dos_test::placeholder("GAME.ZIP"));
-        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
-        dos.command("cls");
-        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
-        dos.command("if errorlevel 255 C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\OUT\\CODE255");
-        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DELKEYS.TXT");
-        dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\DELETED.BIN");
-        dos.command("del C:\\ARC\\DELSWAP");
+        for (const char* mode : {"DELSWAP", "DAMAGE"}) {
+            std::string m = mode;
+            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\ARC\\" + m);
+            dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
+            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
+            dos.command("cls");
+            dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+            dos.command("if errorlevel 255 C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\OUT\\" + m + ".255");
+            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\" + m + ".KEY");
+            dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\" + m + ".BIN");
+            dos.command("del C:\\ARC\\" + m);
+        }
     }
     r.finished = dos.run();
     r.log = dos.log();
@@ -665,9 +673,10 @@ SwapRun make_swap_run(SwapKind kind) {
     r.config_keys = dos.get("OUT\\CONFIG.TXT");
     for (const auto& entry : std::filesystem::directory_iterator(dos.host("SWAP")))
         r.temp_after += entry.path().filename().string() + " ";
-    r.deleted_screen = dos.get("OUT\\DELETED.BIN");
-    r.deleted_keys = dos.get("OUT\\DELKEYS.TXT");
-    r.deleted_code = dos.has("OUT\\CODE255") ? "255" : "below 255";
+    for (const char* mode : {"DELSWAP", "DAMAGE"}) {
+        std::string m = mode;
+        r.broken.push_back({dos.get("OUT\\" + m + ".BIN"), dos.get("OUT\\" + m + ".KEY"), dos.has("OUT\\" + m + ".255") ? "255" : "below 255"});
+    }
     return r;
 }
 
@@ -723,12 +732,17 @@ TEST(DosSwapEms, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_chi
 TEST(DosSwapFile, TheTableComesOutAsOnTheHost) { expect_table_as_on_host(SwapKind::file); }
 TEST(DosSwapFile, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_child_runs(SwapKind::file); }
 
-TEST(DosSwapFile, ADeletedSwapFileStopsTagwriteWithItsMessageAndNoKeys) {
+TEST(DosSwapFile, ADeletedOrDamagedSwapFileStopsTagwriteWithItsMessageAndNoKeys) {
     const SwapRun& r = swap_run(SwapKind::file);
     ASSERT_TRUE(r.finished) << r.log;
-    EXPECT_TRUE(dos_test::screen_shows(r.deleted_screen, "TAGWRITE cannot read its swapped-out memory back and stops."));
-    EXPECT_TRUE(dos_test::screen_shows(r.deleted_screen, "Executing: C:\\ARC\\PKUNZIP.EXE"));
-    EXPECT_FALSE(dos_test::screen_shows(r.deleted_screen, "Found FILE_ID.DIZ"));
-    EXPECT_EQ(r.deleted_keys, "");
-    EXPECT_EQ(r.deleted_code, "255");
+    ASSERT_EQ(r.broken.size(), 2u);
+    for (const char* what : {"deleted", "damaged"}) {
+        const auto& b = r.broken[what[1] == 'e' ? 0 : 1];
+        EXPECT_TRUE(dos_test::screen_shows(b.screen, "Executing: C:\\ARC\\PKUNZIP.EXE")) << what;
+        EXPECT_TRUE(dos_test::screen_shows(b.screen, "TAGWRITE cannot read its swapped-out memory back and stops.")) << what;
+        EXPECT_FALSE(dos_test::screen_shows(b.screen, "Found FILE_ID.DIZ")) << what;
+        EXPECT_EQ(b.keys, "") << what;
+        EXPECT_EQ(b.code, "255") << what;
+    }
+    EXPECT_EQ(r.temp_after, "") << "a swap file was left behind";
 }

@@ -7,7 +7,8 @@
 // when the parent is swapped out and its stack is not in memory), and how many
 // files lie in the folder TEMP names (where a swap file goes).
 // Then it overwrites all free memory, as a large program would use it; with a
-// file DELSWAP beside it, it also deletes every file in the folder TEMP names.
+// file DELSWAP beside it, it also deletes every file in the folder TEMP names;
+// with DAMAGE, it changes one byte in the middle of each.
 
 #include "platform/dos/dos_machine.h"
 #include "platform/platform.h"
@@ -137,6 +138,11 @@ int main(int argc, char** argv) {
 
     if (!temp_folder().empty() && platform::is_regular_file(own_folder + "DELSWAP"))
         each_file(temp_folder(), [](const Text& path) { platform::delete_file(path); });
+    if (!temp_folder().empty() && platform::is_regular_file(own_folder + "DAMAGE"))
+        each_file(temp_folder(), [](const Text& path) {
+            std::uint8_t byte = 0x5A;
+            platform::rewrite_file_bytes(path, 20000, &byte, 1);
+        });
     overwrite_free_memory();
 
     platform::File in = platform::open_read(own_folder + "FAKE.DIZ");
