@@ -722,6 +722,9 @@ void expect_small_while_child_runs(SwapKind kind) {
     EXPECT_LE(config_parent * 16, 8 * 1024);
     EXPECT_EQ(r.config_keys, dos_test::keys_one);
     EXPECT_EQ(logged(r.arc_log, "swapfiles"), kind == SwapKind::file ? 1 : 0) << r.arc_log;
+    // Ctrl-Break and critical error go to handlers that stay while the rest is out.
+    EXPECT_NE(r.arc_log.find("handlers=inside\r\n"), std::string::npos) << r.arc_log;
+    EXPECT_NE(r.config_log.find("handlers=inside\r\n"), std::string::npos) << r.config_log;
     EXPECT_EQ(r.temp_after, "") << "a swap file was left behind";
 }
 

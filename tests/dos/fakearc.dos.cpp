@@ -5,7 +5,9 @@
 // the memory its parent keeps, both in paragraphs, and how many bytes of its
 // parent's 8 KB stack were used so far (the start-up code fills it with A5h; 0
 // when the parent is swapped out and its stack is not in memory), and how many
-// files lie in the folder TEMP names (where a swap file goes).
+// files lie in the folder TEMP names (where a swap file goes), and whether the
+// parent's Ctrl-Break and critical error handlers (as DOS copied them into this
+// program's PSP) lie in the parent's memory block ("inside") or not ("outside").
 // Then it overwrites all free memory, as a large program would use it; with a
 // file DELSWAP beside it, it also deletes every file in the folder TEMP names;
 // with DAMAGE, it changes one byte in the middle of each.
@@ -61,6 +63,19 @@ std::uint16_t parent_stack_used() {
 }
 
 Text decimal(std::uint16_t n) { return int_to_text(n); }
+
+// INT 23h at PSP:0Eh, INT 24h at PSP:12h, each as offset and segment.
+Text parent_handlers() {
+    std::uint16_t parent = dos::far_peek_word(dos::psp_segment, 0x16);
+    std::uint32_t start = static_cast<std::uint32_t>(parent) * 16;
+    std::uint32_t end = start + static_cast<std::uint32_t>(dos::far_peek_word(static_cast<std::uint16_t>(parent - 1), 3)) * 16;
+    for (std::uint16_t at : {std::uint16_t(0x0E), std::uint16_t(0x12)}) {
+        std::uint32_t handler = static_cast<std::uint32_t>(dos::far_peek_word(dos::psp_segment, static_cast<std::uint16_t>(at + 2))) * 16 +
+                                dos::far_peek_word(dos::psp_segment, at);
+        if (handler < start || handler >= end) return "outside";
+    }
+    return "inside";
+}
 
 // Calls back for every file in folder (with its backslash); how many there were.
 template <typename Visit>
@@ -128,10 +143,22 @@ int main(int argc, char** argv) {
     std::uint8_t length = dos::far_peek(dos::psp_segment, 0x80);
     for (std::uint8_t i = 0; i < length && i < 127; ++i) tail.push_back(static_cast<char>(dos::far_peek(dos::psp_segment, static_cast<std::uint16_t>(0x81 + i))));
 
-    Text log = "tail=" + tail + "\r\ncwd=" + platform::current_directory() + "\r\nfree=" +
-               decimal(largest_free_block()) + "\r\nparent=" + decimal(parent_paragraphs()) + "\r\nstack=" +
-               decimal(parent_stack_used()) + "\r\nswapfiles=" +
-               decimal(temp_folder().empty() ? 0 : each_file(temp_folder(), [](const Text&) {})) + "\r\n";
+    // Line by line: one long expression of Text temporaries would not fit the
+    // 4 KB stack.
+    Text log;
+    auto line = [&log](const char* name, const Text& value) {
+        log.append(name);
+        log.push_back('=');
+        log.append(value);
+        log.append("\r\n");
+    };
+    line("tail", tail);
+    line("cwd", platform::current_directory());
+    line("free", decimal(largest_free_block()));
+    line("parent", decimal(parent_paragraphs()));
+    line("stack", decimal(parent_stack_used()));
+    line("swapfiles", decimal(temp_folder().empty() ? 0 : each_file(temp_folder(), [](const Text&) {})));
+    line("handlers", parent_handlers());
     platform::File out = platform::create_file(own_folder + "ARC.LOG");
     platform::file_write(out, log.data(), static_cast<std::uint16_t>(log.size()));
     platform::file_close(out);
