@@ -5,12 +5,13 @@
 # kind possible. Prints the time per start and what each kind adds, from the BIOS
 # tick count (55 ms steps over all runs), and the memory TAGWRITE kept.
 #
-#   tools/bench_dos_swap.sh [DOS_BUILD] [RUNS]
+#   tools/bench_dos_swap.sh [DOS_BUILD] [RUNS] [ROUNDS]
 #
 # DOS_BUILD is the DOS build folder (default build-dos; tools/build_dos.sh makes it).
 set -euo pipefail
 build=$(realpath "${1:-build-dos}")
-runs=${2:-40}
+runs=${2:-50}
+rounds=${3:-3}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -75,10 +76,20 @@ parent_bytes() {  # the memory TAGWRITE kept while the stand-in ran
     sed -n 's/^parent=\([0-9]*\).*/\1/p' "$work/$1/C/TW/ARC.LOG" | awk '{ print $1 * 16 }'
 }
 
+# The host is shared and DOSBox's clock is the host's: each kind runs ROUNDS times,
+# interleaved, and the quickest round counts.
+declare -A best
+ticks_per_start none >/dev/null  # a first DOSBox start warms the host's caches
+for _ in $(seq "$rounds"); do
+    for kind in none xms ems file; do
+        rm -rf "${work:?}/$kind"
+        ticks=$(ticks_per_start "$kind")
+        if [ -z "${best[$kind]:-}" ] || [ "$ticks" -lt "${best[$kind]}" ]; then best[$kind]=$ticks; fi
+    done
+done
 declare -A ms
 for kind in none xms ems file; do
-    ticks=$(ticks_per_start "$kind")
-    ms[$kind]=$(awk -v t="$ticks" -v n="$runs" 'BEGIN { printf "%.1f", t * 54.925 / n }')
+    ms[$kind]=$(awk -v t="${best[$kind]}" -v n="$runs" 'BEGIN { printf "%.1f", t * 54.925 / n }')
     printf '%-5s %6s ms per start, %6s bytes kept while the child runs' "$kind" "${ms[$kind]}" "$(parent_bytes "$kind")"
     if [ "$kind" != none ]; then
         awk -v a="${ms[$kind]}" -v b="${ms[none]}" 'BEGIN { printf ", the swap adds %.1f ms", a - b }'

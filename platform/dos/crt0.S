@@ -2,9 +2,10 @@
 # routine in plain 16-bit assembly, is in swap.S.)
 #
 # DOS enters with CS = the segment 10h above the PSP, IP = _start - 100h (the
-# resident part comes first in the image), and DS = ES = PSP. The program is linked to run at offset 100h of the PSP's segment,
-# like a .COM file, so the first step (after the processor check) moves CS there; then DS, ES and SS all hold
-# the PSP's segment and the stack sits at the top of the program's memory.
+# resident part comes first in the image), and DS = ES = PSP. The program is
+# linked to run at offset 100h of the PSP's segment, like a .COM file, so the
+# first step (after the processor check) moves CS there; then DS, ES and SS all
+# hold the PSP's segment and the stack sits at the top of the program's memory.
 #
 # The C++ code is compiled by g++ -m16: 32-bit code with operand-size prefixes, so
 # the high halves of ESP and of every address must stay zero, and calls push
