@@ -600,6 +600,8 @@ struct SwapRun {
         std::string screen, keys, code;
     };
     std::vector<Broken> broken;
+    // The swap folder on a nearly full disk: the child's log, keys and buffer.
+    std::string full_log, full_keys, full_buffer;
 };
 
 SwapRun make_swap_run(SwapKind kind) {
@@ -657,6 +659,18 @@ SwapRun make_swap_run(SwapKind kind) {
             dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\" + m + ".BIN");
             dos.command("del C:\\ARC\\" + m);
         }
+        // A swap folder on a disk too full for the swap: the child runs beside
+        // the whole program, and the half-written swap file is gone.
+        dos.floppy(dos_test::nearly_full_floppy());
+        dos.command("set TEMP=A:\\");
+        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
+        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\FULL.KEY");
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\RA\\RAMGRBUF.$00 C:\\OUT\\FULL.BUF");
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\ARC\\ARC.LOG C:\\OUT\\FULL.LOG");
+        dos.command("set TEMP=C:\\SWAP");
     }
     r.finished = dos.run();
     r.log = dos.log();
@@ -677,6 +691,9 @@ SwapRun make_swap_run(SwapKind kind) {
         std::string m = mode;
         r.broken.push_back({dos.get("OUT\\" + m + ".BIN"), dos.get("OUT\\" + m + ".KEY"), dos.has("OUT\\" + m + ".255") ? "255" : "below 255"});
     }
+    r.full_log = dos.get("OUT\\FULL.LOG");
+    r.full_keys = dos.get("OUT\\FULL.KEY");
+    r.full_buffer = dos.get("OUT\\FULL.BUF");
     return r;
 }
 
@@ -748,4 +765,14 @@ TEST(DosSwapFile, ADeletedOrDamagedSwapFileStopsTagwriteWithItsMessageAndNoKeys)
         EXPECT_EQ(b.code, "255") << what;
     }
     EXPECT_EQ(r.temp_after, "") << "a swap file was left behind";
+}
+
+TEST(DosSwapFile, OnAFullDiskTheChildRunsBesideTheWholeProgram) {
+    const SwapRun& r = swap_run(SwapKind::file);
+    ASSERT_TRUE(r.finished) << r.log;
+    long parent = logged(r.full_log, "parent");
+    EXPECT_GT(parent * 16, 30 * 1024) << r.full_log;
+    EXPECT_EQ(logged(r.full_log, "swapfiles"), 1) << "only FILL.BIN: the half-written swap is deleted\n" << r.full_log;
+    EXPECT_EQ(r.full_keys, dos_test::import_new);
+    EXPECT_EQ(r.full_buffer, "Game of the year\r\nVGA, sound");
 }
