@@ -5,13 +5,18 @@
 # kind possible. Prints the time per start and what each kind adds, from the BIOS
 # tick count (55 ms steps over all runs), and the memory TAGWRITE kept.
 #
-#   tools/bench_dos_swap.sh [DOS_BUILD] [RUNS] [ROUNDS]
+#   tools/bench_dos_swap.sh [DOS_BUILD] [RUNS] [ROUNDS] [CYCLES]
 #
 # DOS_BUILD is the DOS build folder (default build-dos; tools/build_dos.sh makes it).
+# CYCLES is DOSBox's cycles setting: "max" (default) runs as fast as the host can,
+# "fixed 8000" is about a 386DX at 25 MHz, where the processor's share of the
+# swap (checksums and copies) shows; DOSBox's disk and XMS/EMS moves take almost no
+# emulated time either way.
 set -euo pipefail
 build=$(realpath "${1:-build-dos}")
 runs=${2:-50}
 rounds=${3:-3}
+cycles=${4:-max}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,7 +50,7 @@ memsize=4
 [cpu]
 core=normal
 cputype=386
-cycles=max
+cycles=$cycles
 [mixer]
 nosound=true
 [speaker]
