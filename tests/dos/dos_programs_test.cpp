@@ -594,8 +594,8 @@ struct SwapRun {
     std::string arc_log;                   // the stand-in archiver (GAME.ZIP's pass two)
     std::string config_log, config_keys;   // TWCONFIG's stand-in started with Ctrl+Shift
     std::string temp_after;                // the files left in C:\SWAP at the end
-    // Children that delete the swap file and change a byte of it: TAGWRITE's
-    // screen, the keys left, its exit code.
+    // Children that delete the swap file, change a byte of it, stay resident:
+    // TAGWRITE's screen, the keys left, its exit code.
     struct Broken {
         std::string screen, keys, code;
     };
@@ -671,6 +671,18 @@ SwapRun make_swap_run(SwapKind kind) {
         dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\RA\\RAMGRBUF.$00 C:\\OUT\\FULL.BUF");
         dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\ARC\\ARC.LOG C:\\OUT\\FULL.LOG");
         dos.command("set TEMP=C:\\SWAP");
+        // Last, as it keeps memory to the end: a child that stays resident where
+        // TAGWRITE's memory was.
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\ARC\\RESIDENT");
+        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
+        dos.command("cls");
+        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+        dos.command("if errorlevel 255 C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\OUT\\RESIDENT.255");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\RESIDENT.KEY");
+        dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\RESIDENT.BIN");
+        dos.command("del C:\\ARC\\RESIDENT");
     }
     r.finished = dos.run();
     r.log = dos.log();
@@ -687,7 +699,7 @@ SwapRun make_swap_run(SwapKind kind) {
     r.config_keys = dos.get("OUT\\CONFIG.TXT");
     for (const auto& entry : std::filesystem::directory_iterator(dos.host("SWAP")))
         r.temp_after += entry.path().filename().string() + " ";
-    for (const char* mode : {"DELSWAP", "DAMAGE"}) {
+    for (const char* mode : {"DELSWAP", "DAMAGE", "RESIDENT"}) {
         std::string m = mode;
         r.broken.push_back({dos.get("OUT\\" + m + ".BIN"), dos.get("OUT\\" + m + ".KEY"), dos.has("OUT\\" + m + ".255") ? "255" : "below 255"});
     }
@@ -755,7 +767,7 @@ TEST(DosSwapFile, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_ch
 TEST(DosSwapFile, ADeletedOrDamagedSwapFileStopsTagwriteWithItsMessageAndNoKeys) {
     const SwapRun& r = swap_run(SwapKind::file);
     ASSERT_TRUE(r.finished) << r.log;
-    ASSERT_EQ(r.broken.size(), 2u);
+    ASSERT_EQ(r.broken.size(), 3u);
     for (const char* what : {"deleted", "damaged"}) {
         const auto& b = r.broken[what[1] == 'e' ? 0 : 1];
         EXPECT_TRUE(dos_test::screen_shows(b.screen, "Executing: C:\\ARC\\PKUNZIP.EXE")) << what;
@@ -775,4 +787,16 @@ TEST(DosSwapFile, OnAFullDiskTheChildRunsBesideTheWholeProgram) {
     EXPECT_EQ(logged(r.full_log, "swapfiles"), 1) << "only FILL.BIN: the half-written swap is deleted\n" << r.full_log;
     EXPECT_EQ(r.full_keys, dos_test::import_new);
     EXPECT_EQ(r.full_buffer, "Game of the year\r\nVGA, sound");
+}
+
+TEST(DosSwapFile, AChildLeftResidentInTheWayStopsTagwriteWithItsMessageAndNoKeys) {
+    const SwapRun& r = swap_run(SwapKind::file);
+    ASSERT_TRUE(r.finished) << r.log;
+    ASSERT_EQ(r.broken.size(), 3u);
+    const auto& b = r.broken[2];
+    EXPECT_TRUE(dos_test::screen_shows(b.screen, "TAGWRITE cannot get its memory back after the program it started and stops."));
+    EXPECT_FALSE(dos_test::screen_shows(b.screen, "Found FILE_ID.DIZ"));
+    EXPECT_EQ(b.keys, "");
+    EXPECT_EQ(b.code, "255");
+    EXPECT_EQ(r.temp_after, "") << "a swap file was left behind";
 }

@@ -10,7 +10,8 @@
 // program's PSP) lie in the parent's memory block ("inside") or not ("outside").
 // Then it overwrites all free memory, as a large program would use it; with a
 // file DELSWAP beside it, it also deletes every file in the folder TEMP names;
-// with DAMAGE, it changes one byte in the middle of each.
+// with DAMAGE, it changes one byte in the middle of each; with RESIDENT, it ends
+// staying resident (INT 21h AH=31h) in the memory its parent gave up.
 
 #include "platform/dos/dos_machine.h"
 #include "platform/platform.h"
@@ -180,6 +181,12 @@ int main(int argc, char** argv) {
             platform::file_write(diz, chunk, static_cast<std::uint16_t>(got));
         platform::file_close(diz);
         platform::file_close(in);
+    }
+    if (platform::is_regular_file(own_folder + "RESIDENT")) {
+        dos::Registers r;
+        r.ax = 0x3100;
+        r.dx = dos::far_peek_word(static_cast<std::uint16_t>(dos::psp_segment - 1), 3);  // its whole block
+        dos::int21(r);
     }
     platform::end_program(0);
 }
