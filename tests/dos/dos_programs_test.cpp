@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -587,6 +588,10 @@ TEST(DosMonochrome, BothProgramsWriteIntoMonochromeScreenMemory) {
 
 enum class SwapKind { xms, ems, file };
 
+// The stand-in archiver's ways of breaking the swap (a file of that name beside
+// it): delete the swap file, change a byte of it, stay resident.
+constexpr const char* broken_swap_modes[] = {"DELSWAP", "DAMAGE", "RESIDENT"};
+
 struct SwapRun {
     bool finished = false;
     std::string log;
@@ -594,12 +599,12 @@ struct SwapRun {
     std::string arc_log;                   // the stand-in archiver (GAME.ZIP's pass two)
     std::string config_log, config_keys;   // TWCONFIG's stand-in started with Ctrl+Shift
     std::string temp_after;                // the files left in C:\SWAP at the end
-    // Children that delete the swap file, change a byte of it, stay resident:
-    // TAGWRITE's screen, the keys left, its exit code.
+    // Children that break the swap, by the stand-in's mode: TAGWRITE's screen,
+    // the keys left, its exit code.
     struct Broken {
         std::string screen, keys, code;
     };
-    std::vector<Broken> broken;
+    std::map<std::string, Broken> broken;
     // The swap folder on a nearly full disk: the child's log, keys and buffer.
     std::string full_log, full_keys, full_buffer;
 };
@@ -643,22 +648,7 @@ SwapRun make_swap_run(SwapKind kind) {
     dos.command("C:\\TW\\TWPROBE.EXE SHIFT 00");
     dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\CONFIG.TXT");
     if (kind == SwapKind::file) {
-        // Pass two of GAME.ZIP with an archiver that deletes the swap file, then
-        // with one that changes a byte of it.
         dos.put("IN\\GAME.TXT", dos_test::placeholder("GAME.ZIP"));
-        for (const char* mode : {"DELSWAP", "DAMAGE"}) {
-            std::string m = mode;
-            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\ARC\\" + m);
-            dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
-            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
-            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
-            dos.command("cls");
-            dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
-            dos.command("if errorlevel 255 C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\OUT\\" + m + ".255");
-            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\" + m + ".KEY");
-            dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\" + m + ".BIN");
-            dos.command("del C:\\ARC\\" + m);
-        }
         // A swap folder on a disk too full for the swap: the child runs beside
         // the whole program, and the half-written swap file is gone.
         dos.floppy(dos_test::nearly_full_floppy());
@@ -671,18 +661,21 @@ SwapRun make_swap_run(SwapKind kind) {
         dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\RA\\RAMGRBUF.$00 C:\\OUT\\FULL.BUF");
         dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\ARC\\ARC.LOG C:\\OUT\\FULL.LOG");
         dos.command("set TEMP=C:\\SWAP");
-        // Last, as it keeps memory to the end: a child that stays resident where
-        // TAGWRITE's memory was.
-        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\ARC\\RESIDENT");
-        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
-        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
-        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
-        dos.command("cls");
-        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
-        dos.command("if errorlevel 255 C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\OUT\\RESIDENT.255");
-        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\RESIDENT.KEY");
-        dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\RESIDENT.BIN");
-        dos.command("del C:\\ARC\\RESIDENT");
+        // Pass two of GAME.ZIP with an archiver that breaks the swap (the one
+        // that stays resident last, as it keeps its memory to the end).
+        for (const char* mode : broken_swap_modes) {
+            std::string m = mode;
+            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\ARC\\" + m);
+            dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
+            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
+            dos.command("cls");
+            dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+            dos.command("if errorlevel 255 C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\OUT\\" + m + ".255");
+            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\" + m + ".KEY");
+            dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\" + m + ".BIN");
+            dos.command("del C:\\ARC\\" + m);
+        }
     }
     r.finished = dos.run();
     r.log = dos.log();
@@ -699,9 +692,9 @@ SwapRun make_swap_run(SwapKind kind) {
     r.config_keys = dos.get("OUT\\CONFIG.TXT");
     for (const auto& entry : std::filesystem::directory_iterator(dos.host("SWAP")))
         r.temp_after += entry.path().filename().string() + " ";
-    for (const char* mode : {"DELSWAP", "DAMAGE", "RESIDENT"}) {
+    for (const char* mode : broken_swap_modes) {
         std::string m = mode;
-        r.broken.push_back({dos.get("OUT\\" + m + ".BIN"), dos.get("OUT\\" + m + ".KEY"), dos.has("OUT\\" + m + ".255") ? "255" : "below 255"});
+        r.broken[m] = {dos.get("OUT\\" + m + ".BIN"), dos.get("OUT\\" + m + ".KEY"), dos.has("OUT\\" + m + ".255") ? "255" : "below 255"};
     }
     r.full_log = dos.get("OUT\\FULL.LOG");
     r.full_keys = dos.get("OUT\\FULL.KEY");
@@ -764,17 +757,24 @@ TEST(DosSwapEms, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_chi
 TEST(DosSwapFile, TheTableComesOutAsOnTheHost) { expect_table_as_on_host(SwapKind::file); }
 TEST(DosSwapFile, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_child_runs(SwapKind::file); }
 
-TEST(DosSwapFile, ADeletedOrDamagedSwapFileStopsTagwriteWithItsMessageAndNoKeys) {
+// A swap that cannot be read back, or memory that cannot be had back, ends
+// TAGWRITE before it runs on: its message, exit code 255, no keys.
+TEST(DosSwapFile, ABrokenSwapStopsTagwriteWithItsMessageAndNoKeys) {
     const SwapRun& r = swap_run(SwapKind::file);
     ASSERT_TRUE(r.finished) << r.log;
-    ASSERT_EQ(r.broken.size(), 3u);
-    for (const char* what : {"deleted", "damaged"}) {
-        const auto& b = r.broken[what[1] == 'e' ? 0 : 1];
-        EXPECT_TRUE(dos_test::screen_shows(b.screen, "Executing: C:\\ARC\\PKUNZIP.EXE")) << what;
-        EXPECT_TRUE(dos_test::screen_shows(b.screen, "TAGWRITE cannot read its swapped-out memory back and stops.")) << what;
-        EXPECT_FALSE(dos_test::screen_shows(b.screen, "Found FILE_ID.DIZ")) << what;
-        EXPECT_EQ(b.keys, "") << what;
-        EXPECT_EQ(b.code, "255") << what;
+    const std::map<std::string, std::string> messages = {
+        {"DELSWAP", "TAGWRITE cannot read its swapped-out memory back and stops."},
+        {"DAMAGE", "TAGWRITE cannot read its swapped-out memory back and stops."},
+        {"RESIDENT", "TAGWRITE cannot get its memory back after the program it started and stops."},
+    };
+    for (const char* mode : broken_swap_modes) {
+        ASSERT_EQ(r.broken.count(mode), 1u) << mode;
+        const auto& b = r.broken.at(mode);
+        EXPECT_TRUE(dos_test::screen_shows(b.screen, "Executing: C:\\ARC\\PKUNZIP.EXE")) << mode;
+        EXPECT_TRUE(dos_test::screen_shows(b.screen, messages.at(mode))) << mode;
+        EXPECT_FALSE(dos_test::screen_shows(b.screen, "Found FILE_ID.DIZ")) << mode;
+        EXPECT_EQ(b.keys, "") << mode;
+        EXPECT_EQ(b.code, "255") << mode;
     }
     EXPECT_EQ(r.temp_after, "") << "a swap file was left behind";
 }
@@ -785,18 +785,9 @@ TEST(DosSwapFile, OnAFullDiskTheChildRunsBesideTheWholeProgram) {
     long parent = logged(r.full_log, "parent");
     EXPECT_GT(parent * 16, 30 * 1024) << r.full_log;
     EXPECT_EQ(logged(r.full_log, "swapfiles"), 1) << "only FILL.BIN: the half-written swap is deleted\n" << r.full_log;
-    EXPECT_EQ(r.full_keys, dos_test::import_new);
-    EXPECT_EQ(r.full_buffer, "Game of the year\r\nVGA, sound");
-}
-
-TEST(DosSwapFile, AChildLeftResidentInTheWayStopsTagwriteWithItsMessageAndNoKeys) {
-    const SwapRun& r = swap_run(SwapKind::file);
-    ASSERT_TRUE(r.finished) << r.log;
-    ASSERT_EQ(r.broken.size(), 3u);
-    const auto& b = r.broken[2];
-    EXPECT_TRUE(dos_test::screen_shows(b.screen, "TAGWRITE cannot get its memory back after the program it started and stops."));
-    EXPECT_FALSE(dos_test::screen_shows(b.screen, "Found FILE_ID.DIZ"));
-    EXPECT_EQ(b.keys, "");
-    EXPECT_EQ(b.code, "255");
-    EXPECT_EQ(r.temp_after, "") << "a swap file was left behind";
+    auto cases = dos_test::describe_cases();
+    auto game = std::find_if(cases.begin(), cases.end(), [](const auto& c) { return c.file == "GAME.ZIP"; });
+    ASSERT_NE(game, cases.end());
+    EXPECT_EQ(r.full_keys, game->keys_two);
+    EXPECT_EQ(r.full_buffer, game->buffer);
 }
