@@ -14,7 +14,7 @@ target_link_libraries(dos_programs_test PRIVATE tw_shared tw_host_console_stream
 add_dependencies(dos_programs_test tagwrite)
 
 # One CTest test per group: each runs DOSBox once.
-foreach(group DosDescribe DosStartup DosConfiguration DosMonochrome)
+foreach(group DosDescribe DosStartup DosConfiguration DosMonochrome DosSwapXms DosSwapEms DosSwapFile)
   add_test(NAME dos_${group} COMMAND dos_programs_test --gtest_filter=${group}.*)
   set_tests_properties(dos_${group} PROPERTIES
     FIXTURES_REQUIRED dos_programs LABELS "dos;no-sanitize" TIMEOUT 300

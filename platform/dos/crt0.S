@@ -1,10 +1,11 @@
-# Start of every DOS program of the project, and the one routine that must stay in
-# plain 16-bit assembly: starting a child program (it may change every register).
+# Start of every DOS program of the project. (Starting a child program, the other
+# routine in plain 16-bit assembly, is in swap.S.)
 #
-# DOS enters with CS:IP = image:0000 (the segment 10h above the PSP) and
-# DS = ES = PSP. The program is linked to run at offset 100h of the PSP's segment,
-# like a .COM file, so the first step (after the processor check) moves CS there; then DS, ES and SS all hold
-# the PSP's segment and the stack sits at the top of the program's memory.
+# DOS enters with CS = the segment 10h above the PSP, IP = _start - 100h (the
+# resident part comes first in the image), and DS = ES = PSP. The program is
+# linked to run at offset 100h of the PSP's segment, like a .COM file, so the
+# first step (after the processor check) moves CS there; then DS, ES and SS all
+# hold the PSP's segment and the stack sits at the top of the program's memory.
 #
 # The C++ code is compiled by g++ -m16: 32-bit code with operand-size prefixes, so
 # the high halves of ESP and of every address must stay zero, and calls push
@@ -105,56 +106,17 @@ in_psp_segment:
         movw    $0x4CFF, %ax
         int     $0x21
 
+# The two handlers stay in the resident part: while a child runs with the rest of
+# the program swapped out, the vectors (and the copies DOS keeps in the child's
+# PSP) still point at code that is there.
+        .section .resident.handlers, "ax"
 fail_critical_error:
         movb    $3, %al
         iret
 ignore_break:
         iret
 
-# std::uint16_t dos_exec(const char* program, void* parameter_block)
-# INT 21h AX=4B00h. Returns 0 when the child ran, else DOS's error code.
-# All registers, SS:SP included, may come back changed (DOS 2 loses them), so
-# everything the caller relies on is kept in memory addressed through CS.
-        .text
-        .globl  dos_exec
-dos_exec:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushw   %ds
-        pushw   %es
-        pushw   %fs
-        pushw   %gs
-        movl    28(%esp), %edx          # program (4 returned + 16 + 8 bytes above)
-        movl    32(%esp), %ebx          # parameter block
-        movw    %ds, %ax
-        movw    %ax, %es
-        movw    %sp, %cs:saved_sp
-        movw    $0x4B00, %ax
-        int     $0x21
-        cli
-        movw    %cs:psp_segment, %bx
-        movw    %bx, %ss
-        movzwl  %cs:saved_sp, %esp
-        sti
-        cld
-        jc      1f
-        xorw    %ax, %ax
-1:      movzwl  %ax, %eax
-        popw    %gs
-        popw    %fs
-        popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
-
         .data
         .globl  psp_segment
 psp_segment:
-        .word   0
-saved_sp:
         .word   0

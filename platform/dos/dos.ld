@@ -1,7 +1,10 @@
 /* One real-mode DOS program in one 64 KB segment (CS = DS = SS = the PSP's
    segment, so the PSP lies at offsets 0..FFh and the program from 100h on),
    written as an MZ executable: a 32-byte header without relocations, then the
-   load image. Code, read-only data, data and the constructor list are loaded;
+   load image. The image starts with the resident part (the few routines and
+   buffers that stay in memory while a child program runs and the rest of the
+   program is swapped out), so that it lies in the lowest paragraphs after the
+   PSP and everything above it can be given away. Code, read-only data, data and the constructor list are loaded;
    zeroed data and the stack follow the image in memory only, so the header's
    minimum and maximum allocation both ask for exactly that much. The stack size
    comes from the link command (--defsym=dos_stack_size=...). */
@@ -23,7 +26,7 @@ SECTIONS
     SHORT(0)                                   /* SS relative to the image */
     SHORT(dos_stack_top - 0x100)               /* SP */
     SHORT(0)                                   /* checksum */
-    SHORT(0)                                   /* IP: _start, the image's first byte */
+    SHORT(_start - 0x100)                      /* IP: _start, behind the resident part */
     SHORT(0)                                   /* CS relative to the image */
     SHORT(0x1C)                                /* relocation table offset */
     SHORT(0)                                   /* overlay */
@@ -32,6 +35,9 @@ SECTIONS
 
   .image 0x100 : AT(0x20)
   {
+    *(.resident .resident.*)
+    . = ALIGN(16);
+    dos_resident_end = .;
     KEEP(*(.startup))
     *(.text .text.*)
     *(.rodata .rodata.*)
@@ -68,6 +74,13 @@ dos_file_size = dos_image_end - 0x100 + 0x20;
 dos_extra_paragraphs = (dos_stack_top - dos_image_end) / 16;
 /* Paragraphs kept from the PSP on: PSP, image, zeroed data and stack. */
 dos_paragraphs = dos_stack_top / 16;
+/* While a child runs: the PSP and the resident part only. The rest is what is
+   swapped out, in bytes, 4-byte words, kilobytes (XMS) and 16 KB pages (EMS). */
+dos_resident_paragraphs = dos_resident_end / 16;
+dos_swap_bytes = dos_stack_top - dos_resident_end;
+dos_swap_dwords = dos_swap_bytes / 4;
+dos_swap_kilobytes = (dos_swap_bytes + 1023) / 1024;
+dos_swap_pages = (dos_swap_bytes + 16383) / 16384;
 
 ASSERT(dos_stack_top <= 0xFFF0, "the program does not fit one 64 KB segment")
 ASSERT(dos_stack_top % 16 == 0, "the stack top must end on a paragraph")

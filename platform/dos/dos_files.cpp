@@ -179,40 +179,4 @@ bool change_directory(const Text& path) {
     return !path.empty() && !dos::int21(r);
 }
 
-namespace {
-
-// EXEC's parameter block: environment (0 = a copy of ours), command tail and the
-// two FCBs, each as offset and segment.
-struct [[gnu::packed]] ExecBlock {
-    std::uint16_t environment;
-    std::uint16_t tail_offset, tail_segment;
-    std::uint16_t fcb1_offset, fcb1_segment;
-    std::uint16_t fcb2_offset, fcb2_segment;
-};
-
-// An unopened FCB: default drive, blank name. Programs that look at their FCBs
-// see no file named.
-std::uint8_t blank_fcb[16] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0};
-
-}  // namespace
-
-bool run_program(const Text& path, const Text& command_tail) {
-    constexpr std::size_t path_limit = 79, tail_limit = 126;
-    Asciz program(path, path_limit);
-    // The tail as DOS puts it in the child's PSP: length, characters, CR.
-    std::uint8_t tail[tail_limit + 2];
-    std::size_t n = command_tail.size() < tail_limit ? command_tail.size() : tail_limit;
-    tail[0] = static_cast<std::uint8_t>(n);
-    for (std::size_t i = 0; i < n; ++i) tail[1 + i] = static_cast<std::uint8_t>(command_tail[i]);
-    tail[1 + n] = '\r';
-    ExecBlock block;
-    block.environment = 0;
-    block.tail_offset = dos::near_offset(tail);
-    block.fcb1_offset = dos::near_offset(blank_fcb);
-    block.fcb2_offset = dos::near_offset(blank_fcb);
-    block.tail_segment = block.fcb1_segment = block.fcb2_segment = dos::psp_segment;
-    if (path.empty()) return false;
-    return dos::dos_exec(program.bytes, &block) == 0;
-}
-
 }  // namespace platform

@@ -13,10 +13,13 @@ struct Registers {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
 };
 
-// Calls INT 21h, 10h or 16h; true when the service set the carry flag (failed).
+// Calls INT 21h, 10h, 16h, 2Fh (multiplex) or 67h (EMS); true when the service
+// set the carry flag (failed).
 bool int21(Registers& r);
 bool int10(Registers& r);
 bool int16(Registers& r);
+bool int2f(Registers& r);
+bool int67(Registers& r);
 
 // A near address of this segment as the 16-bit offset DOS takes.
 inline std::uint16_t near_offset(const void* p) {
@@ -55,8 +58,6 @@ constexpr std::uint16_t bios_data_segment = 0x40;
 
 // The PSP's segment (= this program's segment), set by the start-up code.
 extern "C" std::uint16_t psp_segment;
-// INT 21h AX=4B00h with DS:DX = program, ES:BX = parameter block; 0 or DOS's error.
-extern "C" __attribute__((regparm(0))) std::uint16_t dos_exec(const char* program, void* parameter_block);
 
 // The program's own full path from behind the environment block, as ASCIZ cut to
 // size - 1 bytes (empty before DOS 3).

@@ -23,6 +23,8 @@ namespace dos {
 DOS_INTERRUPT(int21, 0x21)
 DOS_INTERRUPT(int10, 0x10)
 DOS_INTERRUPT(int16, 0x16)
+DOS_INTERRUPT(int2f, 0x2F)
+DOS_INTERRUPT(int67, 0x67)
 
 void far_copy_in(std::uint8_t* to, std::uint16_t segment, std::uint16_t offset, std::uint16_t count) {
     std::uint32_t from = offset, n = count;

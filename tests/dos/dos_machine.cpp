@@ -95,16 +95,19 @@ bool DosBox::run(int timeout_seconds) {
     for (const std::string& line : lines_) batch += line + "\r\n";
     batch += "C:\\TW\\TWPROBE.EXE MEMORY C:\\END.TXT\r\nexit\r\n";
     put("RUN.BAT", batch);
-    // As small a machine as serves: no sound, no EMS/XMS, a 386 at full speed.
+    // As small a machine as serves: no sound, no EMS/XMS unless asked for, a 386
+    // at full speed.
     std::string conf =
         "[sdl]\nusescancodes=false\n"
         "[dosbox]\nmachine=" + machine_ + "\nmemsize=4\n"
         "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
         "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
         "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
-        "[dos]\nxms=false\nems=false\numb=false\n"
+        "[dos]\nxms=" + (xms_ ? "true" : "false") + "\nems=" + (ems_ ? "true" : "false") + "\numb=false\n"
         "[autoexec]\nmount c \"" + root_ / "C" + "\"\n" +
-        (drive_d_ ? "mount d \"" + root_ / "D" + "\"\n" : std::string()) + "c:\nRUN.BAT\n";
+        (drive_d_ ? "mount d \"" + root_ / "D" + "\"\n" : std::string()) +
+        (floppy_.empty() ? std::string() : "imgmount a \"" + root_ / "A.IMG" + "\" -t floppy\n") + "c:\nRUN.BAT\n";
+    if (!floppy_.empty()) test_support::write_file(root_ / "A.IMG", floppy_);
     test_support::write_file(root_ / "dosbox.conf", conf);
     std::string dosbox = from_environment("TAGWRIGHT_DOSBOX", "/usr/bin/dosbox");
     test_support::RunResult result = test_support::run(
@@ -112,6 +115,51 @@ bool DosBox::run(int timeout_seconds) {
         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + root_.path()});
     log_ = result.output;
     return has("END.TXT");
+}
+
+std::string nearly_full_floppy() {
+    // One side, 40 tracks of 8 sectors: boot sector, two 1-sector FATs, 4 sectors
+    // of root folder (64 entries), then 313 clusters of one sector.
+    constexpr std::size_t sector = 512, sectors = 320, used_clusters = 271;
+    std::string image(sectors * sector, '\0');
+    auto put = [&image](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) image[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    image.replace(0, 11, "\xEB\x3C\x90TAGWRITE");
+    put(11, sector, 2);   // bytes a sector
+    put(13, 1, 1);        // sectors a cluster
+    put(14, 1, 2);        // reserved sectors
+    put(16, 2, 1);        // FATs
+    put(17, 64, 2);       // root entries
+    put(19, sectors, 2);  // sectors
+    put(21, 0xFE, 1);     // media: 160 KB
+    put(22, 1, 2);        // sectors a FAT
+    put(24, 8, 2);        // sectors a track
+    put(26, 1, 2);        // heads
+    put(510, 0xAA55, 2);
+    // FILL.BIN takes clusters 2 .. used_clusters+1 in one chain.
+    auto fat_entry = [&](std::size_t fat_at, std::size_t n, std::uint16_t value) {
+        std::size_t at = fat_at + n * 3 / 2;
+        if (n % 2 == 0) {
+            image[at] = static_cast<char>(value & 0xFF);
+            image[at + 1] = static_cast<char>((image[at + 1] & 0xF0) | (value >> 8));
+        } else {
+            image[at] = static_cast<char>((image[at] & 0x0F) | ((value & 0x0F) << 4));
+            image[at + 1] = static_cast<char>(value >> 4);
+        }
+    };
+    for (std::size_t fat_at : {sector, 2 * sector}) {
+        fat_entry(fat_at, 0, 0xFFE);
+        fat_entry(fat_at, 1, 0xFFF);
+        for (std::size_t c = 2; c < used_clusters + 2; ++c)
+            fat_entry(fat_at, c, static_cast<std::uint16_t>(c + 1 < used_clusters + 2 ? c + 1 : 0xFFF));
+    }
+    std::size_t entry = 3 * sector;
+    image.replace(entry, 11, "FILL    BIN");
+    put(entry + 11, 0x20, 1);
+    put(entry + 26, 2, 2);
+    put(entry + 28, used_clusters * sector, 4);
+    return image;
 }
 
 HostBox::HostBox() { fs::create_directories(root_ / "C"); }

@@ -42,6 +42,10 @@ public:
     void with_drive_d() { drive_d_ = true; }
     // The emulated display: "svga_s3" (colour, B800h) or "hercules" (mono, B000h).
     void machine(const std::string& name) { machine_ = name; }
+    // Mounts a floppy image (160 KB, see nearly_full_floppy) as A:.
+    void floppy(const std::string& image) { floppy_ = image; }
+    // Gives the machine an XMS driver and/or an EMS driver (none at first).
+    void memory_managers(bool xms, bool ems) { xms_ = xms, ems_ = ems; }
     // Runs the batch in DOSBox and waits; false when it did not reach its end.
     bool run(int timeout_seconds = 120);
     std::string log() const { return log_; }
@@ -52,7 +56,12 @@ private:
     std::string log_;
     std::string machine_ = "svga_s3";
     bool drive_d_ = false;
+    bool xms_ = false, ems_ = false;
+    std::string floppy_;
 };
+
+// A 160 KB FAT12 floppy image whose one file, FILL.BIN, leaves 21,504 bytes free.
+std::string nearly_full_floppy();
 
 // The host build over a folder mapped as drive C:, with a BIOS data area file.
 class HostBox {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -72,6 +74,31 @@ std::string pass_two_buffer(const dos_test::DescribeCase& c) {
     return c.existing.empty() ? dos_test::placeholder(c.file) : c.existing;
 }
 
+// The table on the host, each file described twice as on DOS.
+std::vector<Outcome> host_outcomes(const std::vector<dos_test::DescribeCase>& cases) {
+    std::vector<Outcome> outcomes;
+    HostBox host;
+    lay_out_files(cases, host);
+    host.put("TW\\TAGWRITE.EXE", test_support::read_file(test_support::bin_dir() + "/TAGWRITE.EXE") + new_block("C:\\ARC\\"));
+    chmod(host.host("TW\\TAGWRITE.EXE").c_str(), 0755);
+    // The host's archiver: a script that extracts as the DOS stand-in does.
+    host.put("ARC\\PKUNZIP.EXE", "#!/bin/sh\ncp \"$(dirname \"$0\")/FAKE.DIZ\" FILE_ID.DIZ\n");
+    chmod(host.host("ARC\\PKUNZIP.EXE").c_str(), 0755);
+    for (const auto& c : cases) {
+        Outcome o;
+        std::vector<std::string> arguments{"C:\\FILES\\" + c.file, "3"};
+        host.run("TW\\TAGWRITE.EXE", arguments);
+        o.keys_one = host.take_keys();
+        host.put("RA\\RAMGRBUF.$00", pass_two_buffer(c));
+        o.screen = host.run("TW\\TAGWRITE.EXE", arguments);
+        o.keys_two = host.take_keys();
+        o.buffer_there = host.has("RA\\RAMGRBUF.$00");
+        o.buffer = host.get("RA\\RAMGRBUF.$00");
+        outcomes.push_back(o);
+    }
+    return outcomes;
+}
+
 const DescribeRun& describe_run() {
     static DescribeRun run = [] {
         DescribeRun r;
@@ -85,6 +112,9 @@ const DescribeRun& describe_run() {
         dos.folder("OUT");
         dos.command("@echo off");
         dos.command("set RA=C:\\RA");
+        // No XMS, no EMS and a swap folder that is not there: every child runs
+        // beside the whole program (the DosSwap groups swap it out).
+        dos.command("set TEMP=C:\\NOWHERE");
         dos.command("C:\\TW\\TWPROBE.EXE APPEND C:\\ARC\\");
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const auto& c = cases[i];
@@ -144,25 +174,7 @@ const DescribeRun& describe_run() {
             r.dos.push_back(o);
         }
 
-        HostBox host;
-        lay_out_files(cases, host);
-        host.put("TW\\TAGWRITE.EXE", test_support::read_file(test_support::bin_dir() + "/TAGWRITE.EXE") + new_block("C:\\ARC\\"));
-        chmod(host.host("TW\\TAGWRITE.EXE").c_str(), 0755);
-        // The host's archiver: a script that extracts as the DOS stand-in does.
-        host.put("ARC\\PKUNZIP.EXE", "#!/bin/sh\ncp \"$(dirname \"$0\")/FAKE.DIZ\" FILE_ID.DIZ\n");
-        chmod(host.host("ARC\\PKUNZIP.EXE").c_str(), 0755);
-        for (const auto& c : cases) {
-            Outcome o;
-            std::vector<std::string> arguments{"C:\\FILES\\" + c.file, "3"};
-            host.run("TW\\TAGWRITE.EXE", arguments);
-            o.keys_one = host.take_keys();
-            host.put("RA\\RAMGRBUF.$00", pass_two_buffer(c));
-            o.screen = host.run("TW\\TAGWRITE.EXE", arguments);
-            o.keys_two = host.take_keys();
-            o.buffer_there = host.has("RA\\RAMGRBUF.$00");
-            o.buffer = host.get("RA\\RAMGRBUF.$00");
-            r.host.push_back(o);
-        }
+        r.host = host_outcomes(cases);
         return r;
     }();
     return run;
@@ -235,6 +247,7 @@ struct StartupRun {
     std::string free_before;                         // hex paragraphs, before TAGWRITE starts
     std::string child_log;                           // what the child of Ctrl+Shift saw
     std::string keys_after_child;
+    std::string unswapped_child_log, keys_after_unswapped_child;  // the same with no swap possible
     std::string no_ra_screen, no_block_screen, bad_hotkey_screen;
     std::string runtime;  // TWPROBE RUNTIME's answer
 };
@@ -273,6 +286,15 @@ const StartupRun& startup_run() {
         dos.command("C:\\MEM\\TAGWRITE.EXE C:\\FILES\\X.DAT 3");
         dos.command("C:\\TW\\TWPROBE.EXE SHIFT 00");
         dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\CHILD.TXT");
+        // Again where no swap can be written: the child runs beside the whole
+        // program, whose stack the stand-in can then look at.
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\MEM\\ARC.LOG C:\\OUT\\SWAPPED.LOG");
+        dos.command("set TEMP=C:\\NOWHERE");
+        dos.command("C:\\TW\\TWPROBE.EXE SHIFT 06");
+        dos.command("C:\\MEM\\TAGWRITE.EXE C:\\FILES\\X.DAT 3");
+        dos.command("C:\\TW\\TWPROBE.EXE SHIFT 00");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\CHILD2.TXT");
+        dos.command("set TEMP=");
         // The fatal screens, each closed by an Enter placed in the ring beforehand.
         dos.command("set RA=");
         dos.command("C:\\TW\\TWPROBE.EXE PUSH 1C0D");
@@ -292,7 +314,9 @@ const StartupRun& startup_run() {
         r.marker_left = dos.has("RA2\\$IMPORT$.IMP");
         r.keys_after_reset = dos.get("OUT\\RESET.TXT");
         r.free_before = dos.get("OUT\\FREE.TXT");
-        r.child_log = dos.get("MEM\\ARC.LOG");
+        r.child_log = dos.get("OUT\\SWAPPED.LOG");
+        r.unswapped_child_log = dos.get("MEM\\ARC.LOG");
+        r.keys_after_unswapped_child = dos.get("OUT\\CHILD2.TXT");
         r.keys_after_child = dos.get("OUT\\CHILD.TXT");
         r.no_ra_screen = dos.get("OUT\\NORA.BIN");
         r.no_block_screen = dos.get("OUT\\NOBLOCK.BIN");
@@ -322,25 +346,30 @@ TEST(DosStartup, CtrlShiftRunsTheConfigurationProgramThenPassOne) {
     EXPECT_EQ(r.keys_after_child, dos_test::keys_one);
 }
 
-// TAGWRITE keeps its program, data and 8 KB stack (and its environment copy)
-// while a child runs; everything else is the child's.
+// While a child runs, TAGWRITE keeps its PSP, its resident part and its
+// environment; everything else is the child's. Where no swap can be written it
+// keeps its program, data and 8 KB stack as well, and the child runs all the same.
 TEST(DosStartup, AChildGetsAllMemoryButWhatTagwriteKeeps) {
     const StartupRun& r = startup_run();
     long parent = logged(r.child_log, "parent"), free_in_child = logged(r.child_log, "free");
+    long whole = logged(r.unswapped_child_log, "parent"), free_beside_whole = logged(r.unswapped_child_log, "free");
     long free_before = r.free_before.empty() ? -1 : std::stol(r.free_before, nullptr, 16);
     ASSERT_GT(parent, 0) << r.child_log;
-    std::printf("memory kept by TAGWRITE while a child runs: %ld paragraphs (%ld bytes); "
-                "largest free block before: %ld bytes, in the child: %ld bytes\n",
-                parent, parent * 16, free_before * 16, free_in_child * 16);
-    EXPECT_LT(parent * 16, 52 * 1024) << "TAGWRITE keeps more than 52 KB";
-    EXPECT_GT(free_in_child, 0);
+    ASSERT_GT(whole, 0) << r.unswapped_child_log;
+    std::printf("memory kept by TAGWRITE while a child runs: %ld bytes swapped to a file, %ld bytes unswapped; "
+                "largest free block before: %ld bytes, in the child: %ld bytes swapped, %ld bytes unswapped\n",
+                parent * 16, whole * 16, free_before * 16, free_in_child * 16, free_beside_whole * 16);
+    EXPECT_LE(parent * 16, 8 * 1024) << "TAGWRITE keeps more than 8 KB";
+    EXPECT_GT(whole * 16, 30 * 1024) << "the child should have run beside the whole program";
+    EXPECT_LT(whole * 16, 52 * 1024) << "TAGWRITE keeps more than 52 KB";
+    // What the swap saves goes to the child (give or take one block header).
+    EXPECT_GE(free_in_child - free_beside_whole, whole - parent - 1);
+    EXPECT_EQ(r.keys_after_unswapped_child, dos_test::keys_one);
 }
 
-// The start-up code fills the stack with A5h; the stand-in child looks how much of
-// it TAGWRITE had used by then (start-up, the block, the child's start).
 TEST(DosStartup, TagwriteStaysWellInsideItsStack) {
-    long used = logged(startup_run().child_log, "stack");
-    ASSERT_GT(used, 0) << startup_run().child_log;
+    long used = logged(startup_run().unswapped_child_log, "stack");
+    ASSERT_GT(used, 0) << startup_run().unswapped_child_log;
     std::printf("TAGWRITE stack used before the child: %ld of 8192 bytes\n", used);
     EXPECT_LT(used, 6 * 1024);
 }
@@ -549,4 +578,216 @@ TEST(DosMonochrome, BothProgramsWriteIntoMonochromeScreenMemory) {
     EXPECT_TRUE(dos_test::screen_shows(r.tagwrite_screen, "\xFE Incorrect Parameters.  Read documentation for details"));
     auto twconfig = dos_test::screen_rows(r.twconfig_screen);
     EXPECT_EQ(twconfig[0].substr(0, 42), "The Tagwright Configuration v1.00 for RA 2");
+}
+
+// ---- Swapping TAGWRITE out while a child runs: XMS, EMS, a file ----------------
+// Each kind gets a machine where it is the only one possible (TEMP names a folder
+// that is not there unless the file is meant), so that TAGWRITE keeping no more
+// than its resident part shows that kind was used. The stand-in archiver
+// overwrites all memory it is given.
+
+enum class SwapKind { xms, ems, file };
+
+// The stand-in archiver's ways of breaking the swap (a file of that name beside
+// it): delete the swap file, change a byte of it, stay resident.
+constexpr const char* broken_swap_modes[] = {"DELSWAP", "DAMAGE", "RESIDENT"};
+
+struct SwapRun {
+    bool finished = false;
+    std::string log;
+    std::vector<Outcome> dos;
+    std::string arc_log;                   // the stand-in archiver (GAME.ZIP's pass two)
+    std::string config_log, config_keys;   // TWCONFIG's stand-in started with Ctrl+Shift
+    std::string temp_after;                // the files left in C:\SWAP at the end
+    // Children that break the swap, by the stand-in's mode: TAGWRITE's screen,
+    // the keys left, its exit code.
+    struct Broken {
+        std::string screen, keys, code;
+    };
+    std::map<std::string, Broken> broken;
+    // The swap folder on a nearly full disk: the child's log, keys and buffer.
+    std::string full_log, full_keys, full_buffer;
+};
+
+SwapRun make_swap_run(SwapKind kind) {
+    SwapRun r;
+    auto cases = dos_test::describe_cases();
+    DosBox dos;
+    dos.memory_managers(kind == SwapKind::xms, kind == SwapKind::ems);
+    lay_out_files(cases, dos);
+    dos.install(dos_program("TAGWRITE.EXE"), "TW\\TAGWRITE.EXE");
+    dos.install(dos_helper("TWPROBE.EXE"), "TW\\TWPROBE.EXE");
+    dos.install(dos_helper("FAKEARC.EXE"), "ARC\\PKUNZIP.EXE");
+    dos.install(dos_program("TAGWRITE.EXE"), "MEM\\TAGWRITE.EXE");
+    dos.install(dos_helper("TWPROBE.EXE"), "MEM\\TWPROBE.EXE");
+    dos.install(dos_helper("FAKEARC.EXE"), "MEM\\TWCONFIG.EXE");
+    dos.folder("OUT");
+    dos.folder("SWAP");
+    dos.put("IN\\DELSWAP", "");
+    dos.command("@echo off");
+    dos.command("set RA=C:\\RA");
+    dos.command(kind == SwapKind::file ? "set TEMP=C:\\SWAP" : "set TEMP=C:\\NOWHERE");
+    dos.command("C:\\TW\\TWPROBE.EXE APPEND C:\\ARC\\");
+    dos.command("C:\\MEM\\TWPROBE.EXE APPEND C:\\ARC\\");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        dos.put("IN\\" + index_name("B", i), pass_two_buffer(c));
+        std::string run = "C:\\TW\\TAGWRITE.EXE C:\\FILES\\" + c.file + " 3";
+        dos.command("cd \\FILES");
+        dos.command(run);
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\" + index_name("K", i));
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\" + index_name("B", i) + " C:\\RA\\RAMGRBUF.$00");
+        dos.command(run);
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\" + index_name("L", i));
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\RA\\RAMGRBUF.$00 C:\\OUT\\" + index_name("B", i));
+        dos.command("cd \\");
+        if (c.file == "GAME.ZIP") dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\ARC\\ARC.LOG C:\\OUT\\ARC.LOG");
+    }
+    dos.command("C:\\TW\\TWPROBE.EXE SHIFT 06");
+    dos.command("C:\\MEM\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+    dos.command("C:\\TW\\TWPROBE.EXE SHIFT 00");
+    dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\CONFIG.TXT");
+    if (kind == SwapKind::file) {
+        dos.put("IN\\GAME.TXT", dos_test::placeholder("GAME.ZIP"));
+        // A swap folder on a disk too full for the swap: the child runs beside
+        // the whole program, and the half-written swap file is gone.
+        dos.floppy(dos_test::nearly_full_floppy());
+        dos.command("set TEMP=A:\\");
+        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
+        dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+        dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\FULL.KEY");
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\RA\\RAMGRBUF.$00 C:\\OUT\\FULL.BUF");
+        dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\ARC\\ARC.LOG C:\\OUT\\FULL.LOG");
+        dos.command("set TEMP=C:\\SWAP");
+        // Pass two of GAME.ZIP with an archiver that breaks the swap (the one
+        // that stays resident last, as it keeps its memory to the end).
+        for (const char* mode : broken_swap_modes) {
+            std::string m = mode;
+            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\ARC\\" + m);
+            dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\DUMMY.TXT");
+            dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\GAME.TXT C:\\RA\\RAMGRBUF.$00");
+            dos.command("cls");
+            dos.command("C:\\TW\\TAGWRITE.EXE C:\\FILES\\GAME.ZIP 3");
+            dos.command("if errorlevel 255 C:\\TW\\TWPROBE.EXE COPY C:\\IN\\DELSWAP C:\\OUT\\" + m + ".255");
+            dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\" + m + ".KEY");
+            dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\" + m + ".BIN");
+            dos.command("del C:\\ARC\\" + m);
+        }
+    }
+    r.finished = dos.run();
+    r.log = dos.log();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Outcome o;
+        o.keys_one = dos.get("OUT\\" + index_name("K", i));
+        o.keys_two = dos.get("OUT\\" + index_name("L", i));
+        o.buffer_there = dos.has("OUT\\" + index_name("B", i));
+        o.buffer = dos.get("OUT\\" + index_name("B", i));
+        r.dos.push_back(o);
+    }
+    r.arc_log = dos.get("OUT\\ARC.LOG");
+    r.config_log = dos.get("MEM\\ARC.LOG");
+    r.config_keys = dos.get("OUT\\CONFIG.TXT");
+    for (const auto& entry : std::filesystem::directory_iterator(dos.host("SWAP")))
+        r.temp_after += entry.path().filename().string() + " ";
+    for (const char* mode : broken_swap_modes) {
+        std::string m = mode;
+        r.broken[m] = {dos.get("OUT\\" + m + ".BIN"), dos.get("OUT\\" + m + ".KEY"), dos.has("OUT\\" + m + ".255") ? "255" : "below 255"};
+    }
+    r.full_log = dos.get("OUT\\FULL.LOG");
+    r.full_keys = dos.get("OUT\\FULL.KEY");
+    r.full_buffer = dos.get("OUT\\FULL.BUF");
+    return r;
+}
+
+const SwapRun& swap_run(SwapKind kind) {
+    static std::map<SwapKind, SwapRun> runs;
+    auto found = runs.find(kind);
+    if (found == runs.end()) found = runs.emplace(kind, make_swap_run(kind)).first;
+    return found->second;
+}
+
+const std::vector<Outcome>& table_on_host() {
+    static std::vector<Outcome> outcomes = host_outcomes(dos_test::describe_cases());
+    return outcomes;
+}
+
+const char* kind_name(SwapKind kind) { return kind == SwapKind::xms ? "XMS" : kind == SwapKind::ems ? "EMS" : "a file"; }
+
+void expect_table_as_on_host(SwapKind kind) {
+    const SwapRun& r = swap_run(kind);
+    ASSERT_TRUE(r.finished) << r.log;
+    auto cases = dos_test::describe_cases();
+    const auto& host = table_on_host();
+    ASSERT_EQ(r.dos.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(r.dos[i].keys_one, dos_test::keys_one) << cases[i].file;
+        EXPECT_EQ(r.dos[i].keys_two, host[i].keys_two) << cases[i].file;
+        EXPECT_EQ(r.dos[i].keys_two, cases[i].keys_two) << cases[i].file;
+        EXPECT_EQ(r.dos[i].buffer_there, host[i].buffer_there) << cases[i].file;
+        EXPECT_EQ(r.dos[i].buffer, host[i].buffer) << cases[i].file;
+    }
+}
+
+// The archiver's and TWCONFIG's start both leave TAGWRITE at most 8 KB.
+void expect_small_while_child_runs(SwapKind kind) {
+    const SwapRun& r = swap_run(kind);
+    long archiver_parent = logged(r.arc_log, "parent"), config_parent = logged(r.config_log, "parent");
+    ASSERT_GT(archiver_parent, 0) << r.arc_log;
+    ASSERT_GT(config_parent, 0) << r.config_log;
+    std::printf("swapped to %s: TAGWRITE keeps %ld bytes while the archiver runs (largest free block in it %ld bytes), "
+                "%ld bytes while TWCONFIG runs\n",
+                kind_name(kind), archiver_parent * 16, logged(r.arc_log, "free") * 16, config_parent * 16);
+    EXPECT_LE(archiver_parent * 16, 8 * 1024);
+    EXPECT_LE(config_parent * 16, 8 * 1024);
+    EXPECT_EQ(r.config_keys, dos_test::keys_one);
+    EXPECT_EQ(logged(r.arc_log, "swapfiles"), kind == SwapKind::file ? 1 : 0) << r.arc_log;
+    // Ctrl-Break and critical error go to handlers that stay while the rest is out.
+    EXPECT_NE(r.arc_log.find("handlers=inside\r\n"), std::string::npos) << r.arc_log;
+    EXPECT_NE(r.config_log.find("handlers=inside\r\n"), std::string::npos) << r.config_log;
+    EXPECT_EQ(r.temp_after, "") << "a swap file was left behind";
+}
+
+TEST(DosSwapXms, TheTableComesOutAsOnTheHost) { expect_table_as_on_host(SwapKind::xms); }
+TEST(DosSwapXms, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_child_runs(SwapKind::xms); }
+TEST(DosSwapEms, TheTableComesOutAsOnTheHost) { expect_table_as_on_host(SwapKind::ems); }
+TEST(DosSwapEms, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_child_runs(SwapKind::ems); }
+TEST(DosSwapFile, TheTableComesOutAsOnTheHost) { expect_table_as_on_host(SwapKind::file); }
+TEST(DosSwapFile, TagwriteKeepsAtMost8KbWhileAChildRuns) { expect_small_while_child_runs(SwapKind::file); }
+
+// A swap that cannot be read back, or memory that cannot be had back, ends
+// TAGWRITE before it runs on: its message, exit code 255, no keys.
+TEST(DosSwapFile, ABrokenSwapStopsTagwriteWithItsMessageAndNoKeys) {
+    const SwapRun& r = swap_run(SwapKind::file);
+    ASSERT_TRUE(r.finished) << r.log;
+    const std::map<std::string, std::string> messages = {
+        {"DELSWAP", "TAGWRITE cannot read its swapped-out memory back and stops."},
+        {"DAMAGE", "TAGWRITE cannot read its swapped-out memory back and stops."},
+        {"RESIDENT", "TAGWRITE cannot get its memory back after the program it started and stops."},
+    };
+    for (const char* mode : broken_swap_modes) {
+        ASSERT_EQ(r.broken.count(mode), 1u) << mode;
+        const auto& b = r.broken.at(mode);
+        EXPECT_TRUE(dos_test::screen_shows(b.screen, "Executing: C:\\ARC\\PKUNZIP.EXE")) << mode;
+        EXPECT_TRUE(dos_test::screen_shows(b.screen, messages.at(mode))) << mode;
+        EXPECT_FALSE(dos_test::screen_shows(b.screen, "Found FILE_ID.DIZ")) << mode;
+        EXPECT_EQ(b.keys, "") << mode;
+        EXPECT_EQ(b.code, "255") << mode;
+    }
+    EXPECT_EQ(r.temp_after, "") << "a swap file was left behind";
+}
+
+TEST(DosSwapFile, OnAFullDiskTheChildRunsBesideTheWholeProgram) {
+    const SwapRun& r = swap_run(SwapKind::file);
+    ASSERT_TRUE(r.finished) << r.log;
+    long parent = logged(r.full_log, "parent");
+    EXPECT_GT(parent * 16, 30 * 1024) << r.full_log;
+    EXPECT_EQ(logged(r.full_log, "swapfiles"), 1) << "only FILL.BIN: the half-written swap is deleted\n" << r.full_log;
+    auto cases = dos_test::describe_cases();
+    auto game = std::find_if(cases.begin(), cases.end(), [](const auto& c) { return c.file == "GAME.ZIP"; });
+    ASSERT_NE(game, cases.end());
+    EXPECT_EQ(r.full_keys, game->keys_two);
+    EXPECT_EQ(r.full_buffer, game->buffer);
 }

@@ -11,10 +11,12 @@
 //   MEMORY file      writes the largest free memory block in paragraphs
 //   CWD file         writes the current drive and folder
 //   RUNTIME file     checks the runtime routines g++ calls; writes "ok" or what failed
+//   TICKS file       writes the BIOS tick count (18.2 a second), in decimal
 
 #include "platform/dos/dos_machine.h"
 #include "platform/platform.h"
 #include "shared/config_block.h"
+#include "shared/path_helpers.h"
 
 namespace {
 
@@ -150,5 +152,6 @@ int main(int argc, char** argv) {
     else if (command == "RUNTIME") write_text(platform::argument(2), runtime_check());
     else if (command == "CWD") write_text(platform::argument(2), platform::current_directory());
     else if (command == "MEMORY") write_text(platform::argument(2), hex_word(largest_free_block()));
+    else if (command == "TICKS") write_text(platform::argument(2), int_to_text(static_cast<int>(platform::bda_read_word(0x6C))));
     platform::end_program(0);
 }
