@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +46,7 @@ std::string lower(std::string_view text) {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
-bool has_command_word(Kind kind) { return kind == Kind::arj || kind == Kind::lha || kind == Kind::rar; }
+bool has_command_word(Kind kind) { return kind != Kind::pkunzip && kind != Kind::pkunpak; }
 
 std::vector<std::string_view> wanted_names(const Request& request) {
     std::vector<std::string_view> names;
@@ -144,73 +146,20 @@ std::vector<std::string> child_environment() {
     return result;
 }
 
+// The time limit holds for the whole adapter, however many archivers it runs.
+timespec adapter_start() {
+    static const timespec start = [] {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return now;
+    }();
+    return start;
+}
+
 double seconds_since(const timespec& start) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
-}
-
-// Runs a Debian archiver with these arguments (never through a shell) in folder,
-// its standard output going to output_file (or nowhere). True when it ran and
-// ended by itself, whatever its exit code; false when it is missing, was killed
-// or ran out of time.
-bool run_tool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
-              const std::string& output_file = "") {
-    std::string program = find_program(tool);
-    if (program.empty()) return false;
-
-    std::vector<std::string> words{tool};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> settings = child_environment();
-    std::vector<char*> envp;
-    for (std::string& setting : settings) envp.push_back(setting.data());
-    envp.push_back(nullptr);
-
-    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    int out_fd = output_file.empty() ? null_fd
-                                     : open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (null_fd < 0 || out_fd < 0) {
-        if (null_fd >= 0) close(null_fd);
-        if (out_fd >= 0 && out_fd != null_fd) close(out_fd);
-        return false;
-    }
-
-    pid_t child = fork();
-    if (child == 0) {
-        // A session of its own: no terminal to ask for a password or an
-        // overwrite on, and one process group to stop when time runs out.
-        setsid();
-        dup2(null_fd, STDIN_FILENO);
-        dup2(out_fd, STDOUT_FILENO);
-        dup2(null_fd, STDERR_FILENO);
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    close(null_fd);
-    if (out_fd != null_fd) close(out_fd);
-    if (child < 0) return false;
-
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    while (true) {
-        int status = 0;
-        pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) return WIFEXITED(status);
-        if (done < 0 && errno != EINTR) return false;
-        if (seconds_since(start) > time_limit_seconds) {
-            kill(-child, SIGKILL);
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
-        timespec pause{0, 5'000'000};
-        nanosleep(&pause, nullptr);
-    }
 }
 
 std::string read_limited(const std::string& path) {
@@ -223,6 +172,122 @@ std::string read_limited(const std::string& path) {
         content.append(block, static_cast<std::size_t>(got));
     close(fd);
     return content;
+}
+
+// What one run of a Debian archiver came to.
+struct ToolRun {
+    bool ended = false;    // it was found, started and ended by itself
+    bool crashed = false;  // it was killed by a signal that the adapter did not send
+    int exit_code = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+    std::string all() const { return out + "\n" + err; }
+};
+
+// Runs a Debian archiver with these arguments (never through a shell) in folder;
+// what it writes is kept in files of the private folder, outside folder.
+ToolRun run_tool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
+                 const PrivateFolder& scratch) {
+    ToolRun result;
+    std::string program = find_program(tool);
+    if (program.empty()) return result;
+
+    std::vector<std::string> words{tool};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> settings = child_environment();
+    std::vector<char*> envp;
+    for (std::string& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+
+    std::string out_file = scratch / "stdout", err_file = scratch / "stderr";
+    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int out_fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    auto close_all = [&] {
+        for (int fd : {null_fd, out_fd, err_fd})
+            if (fd >= 0) close(fd);
+    };
+    if (null_fd < 0 || out_fd < 0 || err_fd < 0) {
+        close_all();
+        return result;
+    }
+
+    pid_t child = fork();
+    if (child == 0) {
+        // A session of its own: no terminal to ask for a password or an
+        // overwrite on, and one process group to stop when time runs out.
+        setsid();
+        dup2(null_fd, STDIN_FILENO);
+        dup2(out_fd, STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close_all();
+    if (child < 0) return result;
+
+    while (true) {
+        int status = 0;
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            result.ended = WIFEXITED(status);
+            result.crashed = WIFSIGNALED(status);
+            if (result.ended) result.exit_code = WEXITSTATUS(status);
+            break;
+        }
+        if (done < 0 && errno != EINTR) return result;
+        if (seconds_since(adapter_start()) > time_limit_seconds) {
+            kill(-child, SIGKILL);
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return result;
+        }
+        timespec pause{0, 5'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    result.out = read_limited(out_file);
+    result.err = read_limited(err_file);
+    return result;
+}
+
+// unar now and then dies of a signal on the crushed method: one more try.
+ToolRun run_tool_retrying_crash(const std::string& tool, const std::vector<std::string>& arguments,
+                                const std::string& folder, const PrivateFolder& scratch) {
+    ToolRun first = run_tool(tool, arguments, folder, scratch);
+    if (!first.crashed) return first;
+    return run_tool(tool, arguments, folder, scratch);
+}
+
+bool mentions(const std::string& output, std::initializer_list<std::string_view> words) {
+    std::string text = lower(output);
+    for (std::string_view word : words)
+        if (text.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// What an archiver reported about the one file it was asked for.
+enum class Verdict {
+    extracted,   // whole and checked: the file may be taken
+    damaged,     // its data failed a check: no other archiver is asked
+    unreadable,  // missing archiver, unknown format or method, crash, not there: another may try
+};
+
+// Every backend is judged by its exit status and by what it wrote; "confirmed"
+// is the backend's own word that the file came out right.
+Verdict judge(const ToolRun& run, bool confirmed) {
+    if (!run.ended) return Verdict::unreadable;
+    std::string said = run.all();
+    if (mentions(said, {"crc", "checksum"})) return Verdict::damaged;
+    if (run.exit_code != 0 || !confirmed) return Verdict::unreadable;
+    if (mentions(said, {"error", "fail", "unsupported", "warning", "corrupt", "unexpected end", "cannot", "can't",
+                        "bad "}))
+        return Verdict::unreadable;
+    return Verdict::extracted;
 }
 
 // A pattern that ARJ matches in either letter case: "[fF][iI]...".
@@ -239,77 +304,385 @@ std::string arj_pattern(std::string_view name) {
 // lhasa matches letter case exactly and shows DOS names in small letters; the
 // listing ("l") ends each entry line with a blank and the entry's name, so any
 // other spelling of a wanted name is found there.
-std::vector<std::string> lha_spellings(const std::string& listing, const std::vector<std::string_view>& wanted) {
-    std::vector<std::string> spellings;
-    for (std::string_view name : wanted) {
-        add_once(spellings, lower(name));
-        add_once(spellings, upper(name));
-    }
+std::vector<std::string> lha_spellings(const std::string& listing, std::string_view name) {
+    std::vector<std::string> spellings{lower(name), upper(name)};
     for (const std::string& line : lines_of(listing)) {
-        for (std::string_view name : wanted) {
-            if (line.size() <= name.size()) continue;
-            std::string tail = line.substr(line.size() - name.size());
-            if (line[line.size() - name.size() - 1] == ' ' && equal_ignoring_case(tail, name)) add_once(spellings, tail);
-        }
+        if (line.size() <= name.size()) continue;
+        std::string tail = line.substr(line.size() - name.size());
+        if (line[line.size() - name.size() - 1] == ' ' && equal_ignoring_case(tail, name)) add_once(spellings, tail);
     }
     return spellings;
 }
 
 // unrar-free matches names exactly, without wildcards; its listing ("-t") shows
 // each entry's path on a line of its own behind one blank.
-std::vector<std::string> rar_entries(const std::string& listing, const std::vector<std::string_view>& wanted) {
+std::vector<std::string> rar_entries(const std::string& listing, std::string_view wanted) {
     std::vector<std::string> entries;
     for (const std::string& line : lines_of(listing)) {
         if (line.size() < 2 || line[0] != ' ' || line[1] == ' ') continue;
         std::string name = line.substr(1);
-        for (std::string_view want : wanted)
-            if (equal_ignoring_case(name, want)) add_once(entries, name);
+        if (equal_ignoring_case(name, wanted)) add_once(entries, name);
     }
     return entries;
 }
 
-// Has the Debian archiver extract the wanted names from the archive (reached
-// through link) into out. False when nothing usable can have been extracted.
-bool extract(Kind kind, const std::vector<std::string_view>& wanted, const std::string& link, const std::string& out,
-             const PrivateFolder& folder) {
-    std::vector<std::string> arguments;
-    switch (kind) {
-        case Kind::pkunzip:
-            // -C matches names in either case; -j never makes a folder.
-            arguments = {"-qq", "-o", "-C", "-j", link};
-            for (std::string_view name : wanted) arguments.push_back(lower(name));
-            return run_tool("unzip", arguments, out);
-        case Kind::pkunpak:
-            // nomarch shows and matches every name in small letters.
-            arguments = {link};
-            for (std::string_view name : wanted) arguments.push_back(lower(name));
-            return run_tool("nomarch", arguments, out);
-        case Kind::arj:
-            // -+ ignores ARJ_SW, -y answers every question, -i draws no indicator,
-            // -p matches whole paths: only names at the top of the archive, as
-            // with the other archivers.
-            arguments = {"e", "-+", "-y", "-i", "-p", link};
-            for (std::string_view name : wanted) arguments.push_back(arj_pattern(name));
-            return run_tool("arj", arguments, out);
-        case Kind::lha: {
-            std::string listing_file = folder / "listing";
-            if (!run_tool("lhasa", {"l", link}, out, listing_file)) return false;
-            arguments = {"eiq", link};  // extract, ignore paths, quiet (and overwrite)
-            for (const std::string& spelling : lha_spellings(read_limited(listing_file), wanted))
-                arguments.push_back(spelling);
-            return run_tool("lhasa", arguments, out);
+// One entry of lsar's JSON listing.
+struct ListedEntry {
+    std::string name;
+    long long index = -1;
+    bool directory = false;
+    bool link = false;
+};
+
+// Reads the entries of lsar's JSON listing: each object that carries
+// XADFileName and XADIndex. Only strings, numbers and nesting are understood;
+// an escape that is no plain ASCII character becomes a byte no name asked for
+// holds.
+std::vector<ListedEntry> lsar_entries(const std::string& json) {
+    struct Frame {
+        ListedEntry entry;
+        std::string key;
+    };
+    std::vector<ListedEntry> entries;
+    std::vector<Frame> frames;
+    std::size_t at = 0;
+    auto read_string = [&]() {
+        std::string value;
+        ++at;  // the opening quote
+        while (at < json.size() && json[at] != '"') {
+            char c = json[at++];
+            if (c != '\\' || at >= json.size()) {
+                value += c;
+                continue;
+            }
+            char escaped = json[at++];
+            switch (escaped) {
+                case 'n': value += '\n'; break;
+                case 't': value += '\t'; break;
+                case 'r': value += '\r'; break;
+                case 'b': value += '\b'; break;
+                case 'f': value += '\f'; break;
+                case 'u': {
+                    unsigned code = 0;
+                    for (int digit = 0; digit < 4 && at < json.size(); ++digit, ++at) {
+                        char h = json[at];
+                        code = code * 16 + static_cast<unsigned>(h >= 'a' ? h - 'a' + 10 : h >= 'A' ? h - 'A' + 10 : h - '0');
+                    }
+                    value += code > 0 && code < 0x80 ? static_cast<char>(code) : '\x01';
+                    break;
+                }
+                default: value += escaped;
+            }
         }
-        case Kind::rar: {
-            std::string listing_file = folder / "listing";
-            if (!run_tool("unrar-free", {"-t", link}, out, listing_file)) return false;
-            std::vector<std::string> entries = rar_entries(read_limited(listing_file), wanted);
-            if (entries.empty()) return false;
-            arguments = {"-x", "--extract-no-paths", "-f", link};
-            arguments.insert(arguments.end(), entries.begin(), entries.end());
-            return run_tool("unrar-free", arguments, out);
+        ++at;  // the closing quote
+        return value;
+    };
+    auto give = [&](const std::string* text, long long number) {
+        if (frames.empty()) return;
+        Frame& frame = frames.back();
+        if (frame.key == "XADFileName" && text) frame.entry.name = *text;
+        if (!text) {
+            if (frame.key == "XADIndex") frame.entry.index = number;
+            if (frame.key == "XADIsDirectory") frame.entry.directory = number != 0;
+            if (frame.key == "XADIsLink") frame.entry.link = number != 0;
+        }
+        frame.key.clear();
+    };
+    while (at < json.size()) {
+        char c = json[at];
+        if (c == '{') {
+            if (!frames.empty()) frames.back().key.clear();
+            frames.push_back({});
+            ++at;
+        } else if (c == '}') {
+            if (!frames.empty()) {
+                if (!frames.back().entry.name.empty() && frames.back().entry.index >= 0)
+                    entries.push_back(frames.back().entry);
+                frames.pop_back();
+            }
+            ++at;
+        } else if (c == '[') {
+            if (!frames.empty()) frames.back().key.clear();
+            ++at;
+        } else if (c == '"') {
+            std::string text = read_string();
+            std::size_t next = json.find_first_not_of(" \t\r\n", at);
+            if (next != std::string::npos && json[next] == ':' && !frames.empty()) {
+                frames.back().key = text;
+                at = next + 1;
+            } else {
+                give(&text, 0);
+            }
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = json.find_first_not_of("-+.eE0123456789", at);
+            std::string digits = json.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            give(nullptr, std::strtoll(digits.c_str(), nullptr, 10));
+            at = end == std::string::npos ? json.size() : end;
+        } else {
+            ++at;
         }
     }
+    return entries;
+}
+
+// CRC-32 as ZIP and RAR keep it.
+std::uint32_t crc32_update(std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc;
+}
+
+bool file_crc32(const std::string& path, std::uint32_t& crc) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::uint32_t state = 0xFFFFFFFFu;
+    unsigned char block[65536];
+    ssize_t got;
+    while ((got = read(fd, block, sizeof block)) > 0) state = crc32_update(state, block, static_cast<std::size_t>(got));
+    close(fd);
+    crc = ~state;
+    return got == 0;
+}
+
+// Reads the archive's bytes at an offset; fewer at its end.
+std::string read_at(int fd, std::uint64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    ssize_t got = pread(fd, bytes.data(), count, static_cast<off_t>(offset));
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+std::uint32_t le(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// A RAR 5 number: seven bits a byte, low first; false when it runs off the bytes.
+bool rar5_number(const std::string& bytes, std::size_t& at, std::uint64_t& value) {
+    value = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        unsigned char byte = static_cast<unsigned char>(bytes[at++]);
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return true;
+    }
     return false;
+}
+
+constexpr std::string_view rar4_signature{"Rar!\x1A\x07\x00", 7};
+constexpr std::string_view rar5_signature{"Rar!\x1A\x07\x01\x00", 8};
+constexpr int most_rar_blocks = 100000;
+
+// The data CRC-32 that a RAR 1.5-4.x file header keeps for the entry named name.
+bool rar4_entry_crc(int fd, const std::string& name, std::uint32_t& crc) {
+    std::uint64_t at = rar4_signature.size();
+    for (int block = 0; block < most_rar_blocks; ++block) {
+        std::string head = read_at(fd, at, 7);
+        if (head.size() < 7) return false;
+        unsigned type = static_cast<unsigned char>(head[2]), flags = le(head, 3, 2), size = le(head, 5, 2);
+        if (size < 7) return false;
+        std::string header = read_at(fd, at, size);
+        if (header.size() < size) return false;
+        std::uint64_t added = 0;
+        if (flags & 0x8000) {
+            if (size < 11) return false;
+            added = le(header, 7, 4);
+        }
+        if (type == 0x74) {
+            if (size < 32) return false;
+            bool large = flags & 0x100;
+            std::size_t name_at = 32 + (large ? 8 : 0), name_size = le(header, 26, 2);
+            if (large) added |= static_cast<std::uint64_t>(le(header, 32, 4)) << 32;
+            if (name_at + name_size > size) return false;
+            std::string entry = header.substr(name_at, name_size);
+            entry = entry.substr(0, entry.find('\0'));  // a Unicode name follows a NUL
+            // A part of an entry split over volumes has no CRC of the whole.
+            if (entry == name) {
+                crc = le(header, 16, 4);
+                return !(flags & 0x03);
+            }
+        }
+        if (type == 0x7B) return false;
+        at += size + added;
+    }
+    return false;
+}
+
+// The data CRC-32 that a RAR 5 file header keeps for the entry named name.
+bool rar5_entry_crc(int fd, const std::string& name, std::uint32_t& crc) {
+    std::uint64_t at = rar5_signature.size();
+    for (int block = 0; block < most_rar_blocks; ++block) {
+        std::string start = read_at(fd, at + 4, 3);
+        std::size_t cursor = 0;
+        std::uint64_t size = 0;
+        if (!rar5_number(start, cursor, size) || size == 0 || size > (2u << 20)) return false;
+        std::uint64_t header_at = at + 4 + cursor;
+        std::string header = read_at(fd, header_at, static_cast<std::size_t>(size));
+        if (header.size() < size) return false;
+        std::size_t p = 0;
+        std::uint64_t type = 0, flags = 0, extra = 0, data = 0;
+        if (!rar5_number(header, p, type) || !rar5_number(header, p, flags)) return false;
+        if ((flags & 1) && !rar5_number(header, p, extra)) return false;
+        if ((flags & 2) && !rar5_number(header, p, data)) return false;
+        if (type == 2) {
+            std::uint64_t file_flags = 0, unpacked = 0, attributes = 0, compression = 0, host = 0, name_size = 0;
+            if (!rar5_number(header, p, file_flags) || !rar5_number(header, p, unpacked) ||
+                !rar5_number(header, p, attributes))
+                return false;
+            if (file_flags & 2) p += 4;  // modification time
+            bool has_crc = file_flags & 4;
+            std::size_t crc_at = p;
+            if (has_crc) p += 4;
+            if (p > header.size() || !rar5_number(header, p, compression) || !rar5_number(header, p, host) ||
+                !rar5_number(header, p, name_size) || name_size > header.size() - p)
+                return false;
+            if (header.substr(p, static_cast<std::size_t>(name_size)) == name) {
+                crc = has_crc ? le(header, crc_at, 4) : 0;
+                return has_crc && !(flags & 0x18) && !(file_flags & 1);
+            }
+        }
+        if (type == 5 || type == 4) return false;  // the end, or headers that are encrypted
+        at = header_at + size + data;
+    }
+    return false;
+}
+
+enum class RarFormat { rar4, rar5, other };
+
+RarFormat rar_format(const std::string& archive) {
+    int fd = open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return RarFormat::other;
+    std::string head = read_at(fd, 0, rar5_signature.size());
+    close(fd);
+    if (head == rar5_signature) return RarFormat::rar5;
+    if (head.substr(0, rar4_signature.size()) == rar4_signature) return RarFormat::rar4;
+    return RarFormat::other;
+}
+
+// unrar-free can report a damaged entry as extracted: its bytes are held
+// against the CRC-32 that the archive keeps for the entry.
+bool matches_rar_crc(const std::string& archive, const std::string& entry, const std::string& extracted) {
+    int fd = open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::uint32_t kept = 0, found = 0;
+    bool known = false;
+    switch (rar_format(archive)) {
+        case RarFormat::rar4: known = rar4_entry_crc(fd, entry, kept); break;
+        case RarFormat::rar5: known = rar5_entry_crc(fd, entry, kept); break;
+        case RarFormat::other: break;
+    }
+    close(fd);
+    return known && file_crc32(extracted, found) && found == kept;
+}
+
+// The Debian archivers, each of which takes one wanted file out.
+enum class Backend { unzip, nomarch, arj, lhasa, unar, unrar_free, sevenzip };
+
+// Where one extraction happens: the archive under our own name, relative to
+// out, so that no outside path ever shows in what an archiver writes.
+struct Job {
+    std::string archive;  // the real path, for checks of our own
+    std::string link;     // relative to out
+    std::string out;
+    const PrivateFolder& scratch;
+};
+
+Verdict extract_with_unar(const Job& job, std::string_view name) {
+    ToolRun listing = run_tool_retrying_crash("lsar", {"-j", job.link}, job.out, job.scratch);
+    if (!listing.ended) return Verdict::unreadable;
+    for (const ListedEntry& entry : lsar_entries(listing.out)) {
+        if (entry.directory || entry.link || !equal_ignoring_case(entry.name, name)) continue;
+        // -D: no folder of the archive's name; -nr: archives inside stay packed.
+        ToolRun run = run_tool_retrying_crash(
+            "unar", {"-o", ".", "-f", "-D", "-nr", "-i", job.link, std::to_string(entry.index)}, job.out, job.scratch);
+        return judge(run, mentions(run.out, {"... ok."}));
+    }
+    return Verdict::unreadable;
+}
+
+Verdict extract_with_unrar_free(const Job& job, std::string_view name) {
+    ToolRun listing = run_tool("unrar-free", {"-t", job.link}, job.out, job.scratch);
+    if (!listing.ended) return Verdict::unreadable;
+    std::vector<std::string> entries = rar_entries(listing.out, name);
+    if (entries.empty()) return Verdict::unreadable;
+    ToolRun run = run_tool("unrar-free", {"-x", "--extract-no-paths", "-f", job.link, entries[0]}, job.out, job.scratch);
+    Verdict verdict = judge(run, mentions(run.out, {"all ok"}));
+    if (verdict == Verdict::extracted && !matches_rar_crc(job.archive, entries[0], job.out + "/" + entries[0]))
+        return Verdict::damaged;
+    return verdict;
+}
+
+Verdict extract_with_7zip(const Job& job, std::string_view name) {
+    std::string tool = find_program("7zz").empty() ? "7z" : "7zz";
+    ToolRun listing = run_tool(tool, {"l", "-slt", "-ba", "--", job.link}, job.out, job.scratch);
+    if (!listing.ended) return Verdict::unreadable;
+    for (const std::string& line : lines_of(listing.out)) {
+        constexpr std::string_view path_field = "Path = ";
+        if (line.compare(0, path_field.size(), path_field) != 0) continue;
+        std::string entry = line.substr(path_field.size());
+        if (!equal_ignoring_case(entry, name)) continue;
+        // -ssc: the name as listed, in its own letter case; -bd: no progress.
+        ToolRun run = run_tool(tool, {"e", "-y", "-bd", "-ssc", "--", job.link, entry}, job.out, job.scratch);
+        return judge(run, mentions(run.out, {"everything is ok"}) && !mentions(run.out, {"no files to process"}));
+    }
+    return Verdict::unreadable;
+}
+
+Verdict extract_with(Backend backend, const Job& job, std::string_view name) {
+    switch (backend) {
+        case Backend::unzip: {
+            // -C matches names in either case; -j never makes a folder; -qq
+            // leaves only complaints to be read.
+            ToolRun run = run_tool("unzip", {"-qq", "-o", "-C", "-j", job.link, lower(name)}, job.out, job.scratch);
+            return judge(run, true);
+        }
+        case Backend::nomarch: {
+            // nomarch shows and matches every name in small letters, and reports
+            // each file as "ok" or with what went wrong.
+            ToolRun run = run_tool("nomarch", {job.link, lower(name)}, job.out, job.scratch);
+            return judge(run, mentions(run.out, {"\tok"}));
+        }
+        case Backend::arj: {
+            // -+ ignores ARJ_SW, -y answers every question, -i draws no indicator,
+            // -p matches whole paths: only names at the top of the archive.
+            ToolRun run = run_tool("arj", {"e", "-+", "-y", "-i", "-p", job.link, arj_pattern(name)}, job.out, job.scratch);
+            return judge(run, mentions(run.out, {" ok"}));
+        }
+        case Backend::lhasa: {
+            ToolRun listing = run_tool("lhasa", {"l", job.link}, job.out, job.scratch);
+            if (!listing.ended) return Verdict::unreadable;
+            std::vector<std::string> arguments{"eiq", job.link};  // extract, ignore paths, quiet
+            for (const std::string& spelling : lha_spellings(listing.out, name)) arguments.push_back(spelling);
+            return judge(run_tool("lhasa", arguments, job.out, job.scratch), true);
+        }
+        case Backend::unar: return extract_with_unar(job, name);
+        case Backend::unrar_free: return extract_with_unrar_free(job, name);
+        case Backend::sevenzip: return extract_with_7zip(job, name);
+    }
+    return Verdict::unreadable;
+}
+
+// The archivers to ask, in order; the next one only when the one before could
+// not read the archive.
+std::vector<Backend> backends_for(Kind kind, const std::string& archive) {
+    switch (kind) {
+        case Kind::pkunzip: return {Backend::unzip};
+        case Kind::arj: return {Backend::arj};
+        case Kind::lha: return {Backend::lhasa};
+        case Kind::zoo: return {Backend::unar};
+        case Kind::sevenzip: return {Backend::sevenzip};
+        // nomarch lacks the crushed and distilled methods.
+        case Kind::pkunpak:
+        case Kind::pak: return {Backend::nomarch, Backend::unar};
+        // unrar-free mistakes the older compression for the 2.9 one; unar
+        // misreads solid RAR 5 archives.
+        case Kind::rar:
+            if (rar_format(archive) == RarFormat::rar5) return {Backend::unrar_free, Backend::unar};
+            return {Backend::unar, Backend::unrar_free};
+    }
+    return {};
 }
 
 std::string archive_suffix(Kind kind) {
@@ -319,6 +692,9 @@ std::string archive_suffix(Kind kind) {
         case Kind::arj: return "arj";
         case Kind::lha: return "lzh";
         case Kind::rar: return "rar";
+        case Kind::zoo: return "zoo";
+        case Kind::pak: return "pak";
+        case Kind::sevenzip: return "7z";
     }
     return "bin";
 }
@@ -403,13 +779,21 @@ int run(Kind kind, int argc, char** argv) {
     if (!folder.ok()) return 0;
     // The archiver sees the archive under a plain name of ours: no name of the
     // file area is ever read as a switch, a wildcard or a missing extension.
-    std::string link = folder / ("archive." + archive_suffix(kind));
-    std::string out = folder / "out";
-    if (symlink(archive.c_str(), link.c_str()) != 0 || mkdir(out.c_str(), S_IRWXU) != 0) return 0;
+    std::string link_name = "archive." + archive_suffix(kind);
+    if (symlink(archive.c_str(), (folder / link_name).c_str()) != 0) return 0;
 
-    std::vector<std::string_view> wanted = wanted_names(request);
-    if (!extract(kind, wanted, link, out, folder)) return 0;
-    for (std::string_view name : wanted) take(out, name);
+    std::vector<Backend> backends = backends_for(kind, archive);
+    int extraction = 0;
+    // Each wanted file on its own: an archiver's report then speaks of that file.
+    for (std::string_view name : wanted_names(request)) {
+        for (Backend backend : backends) {
+            std::string out = folder / ("out" + std::to_string(++extraction));
+            if (mkdir(out.c_str(), S_IRWXU) != 0) return 0;
+            Verdict verdict = extract_with(backend, {archive, "../" + link_name, out, folder}, name);
+            if (verdict == Verdict::extracted) take(out, name);
+            if (verdict != Verdict::unreadable) break;
+        }
+    }
     return 0;
 }
 
