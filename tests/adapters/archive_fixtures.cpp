@@ -280,6 +280,19 @@ std::string zoo_bytes(const std::vector<Entry>& entries) {
 
 std::string real_archives() { return TAGWRIGHT_SOURCE "/tests/data/archives"; }
 
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+    return value;
+}
+
+// STORE.ZOO's directory entry (at 2Ah) gives the data's offset (+10) and size (+20).
+std::string license_text() {
+    std::string zoo = test_support::read_file(real_archives() + "/STORE.ZOO");
+    return zoo.substr(little_endian(zoo, 0x2A + 10, 4), little_endian(zoo, 0x2A + 20, 4));
+}
+
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str())) {

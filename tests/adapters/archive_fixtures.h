@@ -3,6 +3,8 @@
 // where Debian has one that makes archives (zip, arj, arc, jlha, 7-Zip), else
 // written byte by byte (RAR, RAR 5, ZOO, and LHA entries that are symbolic links).
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,9 @@ std::string zoo_bytes(const std::vector<Entry>& entries);
 
 // The folder of the real archives that the tests read (tests/data/archives).
 std::string real_archives();
+// The LICENSE text that several of them hold, as STORE.ZOO keeps it stored.
+std::string license_text();
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count);
 
 // The names in folder, sorted, without "." and "..".
 std::vector<std::string> names_in(const std::string& folder);

@@ -20,13 +20,8 @@ namespace {
 
 using test_support::read_file;
 using test_support::TempDir;
-
-std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
-    return value;
-}
+using fixtures::license_text;
+using fixtures::little_endian;
 
 std::uint32_t crc32(const std::string& bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -45,13 +40,6 @@ std::uint32_t crc16(const std::string& bytes) {
         for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
     }
     return crc;
-}
-
-// The LICENSE text as STORE.ZOO keeps it, stored: its directory entry (at 2Ah)
-// gives the data's offset (+10) and size (+20).
-std::string license_text() {
-    std::string zoo = read_file(fixtures::real_archives() + "/STORE.ZOO");
-    return zoo.substr(little_endian(zoo, 0x2A + 10, 4), little_endian(zoo, 0x2A + 20, 4));
 }
 
 enum class Check { nothing, crc32, crc16 };
