@@ -119,8 +119,10 @@ std::string make_archive(Maker maker, const std::string& folder, const std::stri
             break;
         case Maker::sevenzip:
             made = "packed.7z";
-            // -snl keeps a link as a link; 7zz is the name Debian gives 7-Zip.
-            command = {"7zz", "a", "-bso0", "-bsp0", "-snl", made};
+            // -snl keeps a link as a link. Debian's 7zip package names 7-Zip
+            // 7zz, and in later releases 7z as well.
+            command = {run_in(folder, {"/bin/sh", "-c", "command -v 7zz"}).exit_code == 0 ? "7zz" : "7z", "a", "-bso0",
+                       "-bsp0", "-snl", made};
             break;
         default:
             break;
