@@ -284,8 +284,9 @@ Verdict judge(const ToolRun& run, bool confirmed) {
     std::string said = run.all();
     if (mentions(said, {"crc", "checksum"})) return Verdict::damaged;
     if (run.exit_code != 0 || !confirmed) return Verdict::unreadable;
-    if (mentions(said, {"error", "fail", "unsupported", "warning", "corrupt", "unexpected end", "cannot", "can't",
-                        "bad "}))
+    // Warnings are left to the exit status: ARJ warns of a file made on another
+    // system and still extracts it whole.
+    if (mentions(said, {"error", "fail", "unsupported", "corrupt", "unexpected end", "cannot", "can't", "bad "}))
         return Verdict::unreadable;
     return Verdict::extracted;
 }
