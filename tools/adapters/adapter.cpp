@@ -192,7 +192,7 @@ ToolRun run_tool(const std::string& tool, const std::vector<std::string>& argume
                  const PrivateFolder& scratch) {
     ToolRun result;
     std::string program = find_program(tool);
-    if (program.empty()) return result;
+    if (program.empty() || seconds_since(adapter_start()) > time_limit_seconds) return result;
 
     std::vector<std::string> words{tool};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -512,6 +512,7 @@ void take(const std::string& out, std::string_view name) {
 }
 
 int run(Kind kind, int argc, char** argv) {
+    adapter_start();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     Request request = parse_request(kind, arguments);
     if (!request.valid) return 0;
