@@ -349,7 +349,12 @@ Verdict extract_with_unar(const Job& job, std::string_view name) {
         // -D: no folder of the archive's name; -nr: archives inside stay packed.
         ToolRun run = run_tool_retrying_crash(
             "unar", {"-o", ".", "-f", "-D", "-nr", "-i", job.link, std::to_string(entry.index)}, job.out, job.scratch);
-        return judge(run, mentions(run.out, {"... ok."}));
+        Verdict verdict = judge(run, mentions(run.out, {"... ok."}));
+        // unar can misread a solid RAR 5 archive without noticing.
+        if (verdict == Verdict::extracted && rar_format(job.archive) != RarFormat::other &&
+            !matches_rar_crc(job.archive, entry.name, job.out + "/" + entry.name))
+            return Verdict::damaged;
+        return verdict;
     }
     return Verdict::unreadable;
 }
