@@ -32,6 +32,27 @@ bool description_file_left(const Text& path) {
     return false;
 }
 
+// A description file of blanks and line ends only, up to a Ctrl-Z, holds no
+// text: importing it would replace a description by nothing.
+bool holds_text(const Text& path) {
+    TextReader& reader = shared_text_reader();
+    if (!open_text_reader(reader, path)) return false;
+    bool text = false;
+    std::uint8_t byte = 0;
+    while (!text && read_byte(reader, byte) && byte != 0x1A) text = byte != ' ' && byte != '\r' && byte != '\n';
+    close_text_reader(reader);
+    return text;
+}
+
+// A description file that may be imported; one without text is removed, so the
+// next source is tried.
+bool usable_description(const Text& path) {
+    if (!description_file_left(path)) return false;
+    if (holds_text(path)) return true;
+    platform::delete_file(path);
+    return false;
+}
+
 void note_written(CopyResult result) {
     if (result == CopyResult::copied) run.description_written = true;
     if (result == CopyResult::write_failed) run.description_written = false;
@@ -86,10 +107,10 @@ void run_archiver(const Text& archiver, const Text& arguments) {
     // Pointers, not copies: this frame sits on the DOS stack while the archiver runs.
     const Text* found = nullptr;
     const char* found_name = nullptr;
-    if (description_file_left(first)) {
+    if (usable_description(first)) {
         found = &first;
         found_name = first_choice;
-    } else if (description_file_left(second)) {
+    } else if (usable_description(second)) {
         found = &second;
         found_name = second_choice;
     }

@@ -4,8 +4,9 @@
 file(GLOB adapter_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/adapters/*.cpp)
 add_executable(adapter_tests ${adapter_test_sources} ${CMAKE_CURRENT_SOURCE_DIR}/support/test_support.cpp)
 target_link_libraries(adapter_tests PRIVATE tw_adapter tw_shared GTest::gtest_main)
-target_compile_definitions(adapter_tests PRIVATE TAGWRIGHT_BIN="${CMAKE_BINARY_DIR}/bin")
-add_dependencies(adapter_tests archiver_adapters tagwrite)
+target_compile_definitions(adapter_tests PRIVATE TAGWRIGHT_BIN="${CMAKE_BINARY_DIR}/bin"
+  TAGWRIGHT_SOURCE="${CMAKE_SOURCE_DIR}")
+add_dependencies(adapter_tests archiver_adapters tagwrite filemgr twsetup)
 if(TARGET sample_area)
   add_dependencies(adapter_tests sample_area)
 endif()

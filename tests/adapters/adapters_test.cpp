@@ -28,14 +28,19 @@ struct Adapter {
     const char* extension;
 };
 
-// zip, arj and arc archives come from the Debian tools; LHA from jlha (lhasa
-// only unpacks); RAR is written by hand, Debian having no RAR maker.
+// zip, arj, arc and 7z archives come from the Debian tools; LHA from jlha
+// (lhasa only unpacks); RAR, RAR 5 and ZOO are written by hand, Debian having
+// no maker for them. A PAK archive is read as ARC is, so arc makes one.
 const Adapter adapters_table[] = {
     {"pkunzip", "PKUNZIP.EXE", "", Maker::zip, "ZIP"},
     {"pkunpak", "PKUNPAK.EXE", "", Maker::arc, "ARC"},
     {"arj", "ARJ.EXE", "e", Maker::arj, "ARJ"},
     {"lha", "LHA.EXE", "e", Maker::jlha, "LHA"},
     {"rar", "RAR.EXE", "x -c-", Maker::rar_bytes, "RAR"},
+    {"rar5", "RAR.EXE", "x -c-", Maker::rar5_bytes, "RAR"},
+    {"zoo", "ZOO.EXE", "e", Maker::zoo_bytes, "ZOO"},
+    {"pak", "PAK.EXE", "e", Maker::arc, "PAK"},
+    {"sevenzip", "7ZA.EXE", "e", Maker::sevenzip, "7Z"},
 };
 
 std::string adapter_name(const testing::TestParamInfo<Adapter>& info) { return info.param.label; }
@@ -128,6 +133,7 @@ const LinkCase link_cases[] = {
     {"lha_then_file", {"lha", "LHA.EXE", "e", Maker::lha_bytes, "LHA"}, true},
     {"rar", adapters_table[4], false},
     {"rar_then_file", adapters_table[4], true},
+    {"sevenzip", adapters_table[8], false},
 };
 
 void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.label; }
@@ -221,16 +227,20 @@ TEST_P(AdapterEach, EndsQuietlyWithoutItsArchiver) {
 // folder in the archive's place all end quietly with nothing extracted.
 TEST_P(AdapterEach, EndsQuietlyOnADamagedOrMissingArchive) {
     const Adapter& adapter = GetParam();
-    const std::map<std::string, std::string> signatures{{"ZIP", std::string("PK\x03\x04", 4)},
-                                                         {"ARC", "\x1A\x08"},
-                                                         {"ARJ", "\x60\xEA"},
-                                                         {"LHA", std::string("\x00\x00-lh5-", 7)},
-                                                         {"RAR", std::string("Rar!\x1A\x07\x00", 7)}};
+    const std::map<std::string, std::string> signatures{{"pkunzip", std::string("PK\x03\x04", 4)},
+                                                         {"pkunpak", "\x1A\x08"},
+                                                         {"arj", "\x60\xEA"},
+                                                         {"lha", std::string("\x00\x00-lh5-", 7)},
+                                                         {"rar", std::string("Rar!\x1A\x07\x00", 7)},
+                                                         {"rar5", std::string("Rar!\x1A\x07\x01\x00", 8)},
+                                                         {"zoo", std::string("ZOO 2.10 Archive.\x1A\0\0\xDC\xA7\xC4\xFD", 24)},
+                                                         {"pak", "\x1A\x0A"},
+                                                         {"sevenzip", "7z\xBC\xAF\x27\x1C"}};
     TempDir work;
     for (const char* folder : {"area", "ra", "area/FOLDER.X"}) std::filesystem::create_directories(work / folder);
     std::string noise;
     for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
-    test_support::write_file(work / "area/BROKEN.X", signatures.at(adapter.extension) + noise);
+    test_support::write_file(work / "area/BROKEN.X", signatures.at(adapter.label) + noise);
 
     for (const char* name : {"BROKEN.X", "MISSING.X", "FOLDER.X"}) {
         fixtures::Outcome outcome = fixtures::run_in(work / "ra", tail(adapter, work / "area/" + std::string(name)));
@@ -238,6 +248,36 @@ TEST_P(AdapterEach, EndsQuietlyOnADamagedOrMissingArchive) {
         EXPECT_EQ(outcome.output, "") << name;
         EXPECT_EQ(fixtures::names_in(work / "ra"), std::vector<std::string>()) << name;
     }
+}
+
+// A FILE_ID.DIZ whose data no longer matches the archive's own check: one byte
+// of the stored data is changed. Every archiver stores bytes that do not pack,
+// so the bytes can be found in the archive.
+TEST_P(AdapterEach, LeavesNothingOfAMemberThatFailsItsCheck) {
+    const Adapter& adapter = GetParam();
+    TempDir work;
+    for (const char* folder : {"area", "ra"}) std::filesystem::create_directories(work / folder);
+    std::string noise;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += static_cast<char>(state >> 24);
+    }
+    std::string archive = fixtures::make_archive(adapter.maker, work / "area", std::string("BAD.") + adapter.extension,
+                                                 {{"FILE_ID.DIZ", noise, ""}, {"DESC.SDI", "intact\r\n", ""}});
+    std::string bytes = test_support::read_file(archive);
+    std::size_t at = bytes.find(noise.substr(2000, 32));
+    ASSERT_NE(at, std::string::npos) << "the data is not stored as it is";
+    bytes[at + 16] = static_cast<char>(bytes[at + 16] ^ 0x20);
+    test_support::write_file(archive, bytes);
+
+    fixtures::Outcome outcome = fixtures::run_in(work / "ra", tail(adapter, archive));
+
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.output, "");
+    // The intact DESC.SDI is still given: a report on one member spoils no other.
+    EXPECT_EQ(fixtures::names_in(work / "ra"), std::vector<std::string>{"DESC.SDI"});
+    EXPECT_EQ(test_support::read_file(work / "ra/DESC.SDI"), "intact\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, AdapterEach, testing::ValuesIn(adapters_table), adapter_name);
@@ -277,6 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TailCase{Kind::lha, {"x", "/a/G.LHA", "file_id.diz", "desc.s"}, true, "/a/G.LHA", true, false},
                     TailCase{Kind::rar, {"x", "-c-", "/a/G.RAR", "file_id.diz", "desc.sdi"}, true, "/a/G.RAR", true, true},
                     TailCase{Kind::rar, {"x", "-c-", "/a/G.RAR", "readme.txt"}, true, "/a/G.RAR", false, false},
+                    TailCase{Kind::zoo, {"e", "/a/G.ZOO", "file_id.diz", "desc.sdi"}, true, "/a/G.ZOO", true, true},
+                    TailCase{Kind::pak, {"e", "/a/G.SDN", "desc.sdi"}, true, "/a/G.SDN", false, true},
+                    TailCase{Kind::sevenzip, {"e", "/a/G.7Z", "file_id.diz"}, true, "/a/G.7Z", true, false},
+                    TailCase{Kind::pak, {"/a/G.PAK", "file_id.diz"}, false, "", false, false},
                     TailCase{Kind::arj, {"l", "/a/G.ARJ"}, false, "", false, false},
                     TailCase{Kind::arj, {"/a/G.ARJ", "file_id.diz"}, false, "", false, false},
                     TailCase{Kind::lha, {"e"}, false, "", false, false},

@@ -86,6 +86,12 @@ std::string make_archive(Maker maker, const std::string& folder, const std::stri
         case Maker::rar_bytes:
             test_support::write_file(archive, rar_bytes(entries));
             return archive;
+        case Maker::rar5_bytes:
+            test_support::write_file(archive, rar5_bytes(entries));
+            return archive;
+        case Maker::zoo_bytes:
+            test_support::write_file(archive, zoo_bytes(entries));
+            return archive;
         default:
             break;
     }
@@ -110,6 +116,13 @@ std::string make_archive(Maker maker, const std::string& folder, const std::stri
         case Maker::jlha:
             made = "packed.lzh";
             command = {"jlha", "a", made};
+            break;
+        case Maker::sevenzip:
+            made = "packed.7z";
+            // -snl keeps a link as a link. Debian's 7zip package names 7-Zip
+            // 7zz, and in later releases 7z as well.
+            command = {run_in(folder, {"/bin/sh", "-c", "command -v 7zz"}).exit_code == 0 ? "7zz" : "7z", "a", "-bso0",
+                       "-bsp0", "-snl", made};
             break;
         default:
             break;
@@ -183,6 +196,103 @@ std::string rar_bytes(const std::vector<Entry>& entries) {
     }
     archive += block(0x7B, 0x4000, "");
     return archive;
+}
+
+// A RAR 5 number: seven bits a byte, low first, the top bit set on all but the last.
+std::string rar5_number(std::uint64_t value) {
+    std::string out;
+    do {
+        unsigned char byte = value & 0x7F;
+        value >>= 7;
+        out += static_cast<char>(value ? byte | 0x80 : byte);
+    } while (value);
+    return out;
+}
+
+std::string rar5_bytes(const std::vector<Entry>& entries) {
+    // CRC-32 of the header from its size on; the size counts from the type on.
+    auto block = [](const std::string& body) {
+        std::string sized = rar5_number(body.size()) + body;
+        std::string out;
+        put32(out, crc32(sized));
+        return out + sized;
+    };
+    std::string archive("Rar!\x1a\x07\x01\x00", 8);
+    archive += block(rar5_number(1) + rar5_number(0) + rar5_number(0));  // main header, no flags
+    for (const Entry& entry : entries) {
+        std::string body = rar5_number(2) + rar5_number(0x02) + rar5_number(entry.bytes.size());  // file, data follows
+        body += rar5_number(0x04) + rar5_number(entry.bytes.size()) + rar5_number(0x20);  // CRC kept; size; attributes
+        put32(body, crc32(entry.bytes));
+        body += rar5_number(0) + rar5_number(0);  // stored, version 0; made on Windows
+        body += rar5_number(entry.name.size()) + entry.name;
+        archive += block(body) + entry.bytes;
+    }
+    archive += block(rar5_number(5) + rar5_number(0) + rar5_number(0));  // end of archive
+    return archive;
+}
+
+std::string zoo_bytes(const std::vector<Entry>& entries) {
+    constexpr std::uint32_t tag = 0xFDC4A7DCu;
+    constexpr std::size_t header_size = 42, entry_size = 56 + 10;  // fixed part, then 10 bytes of variable part
+    std::string archive = "ZOO 2.10 Archive.\x1a";
+    archive.resize(20, '\0');
+    put32(archive, tag);
+    put32(archive, header_size);
+    put32(archive, static_cast<std::uint32_t>(-static_cast<std::int32_t>(header_size)));
+    archive += std::string("\x02\x00\x01", 3);  // version 2.0, archive type 1
+    archive.resize(header_size, '\0');
+    std::size_t at = header_size;
+    for (const Entry& entry : entries) {
+        std::size_t data_at = at + entry_size, next = data_at + entry.bytes.size();
+        std::string d;
+        put32(d, tag);
+        d += std::string("\x02\x00", 2);  // directory type 2, stored
+        put32(d, static_cast<std::uint32_t>(next));
+        put32(d, static_cast<std::uint32_t>(data_at));
+        put32(d, dos_time >> 16 | (dos_time & 0xFFFF) << 16);  // date, then time
+        put16(d, crc16(entry.bytes));
+        put32(d, static_cast<std::uint32_t>(entry.bytes.size()));
+        put32(d, static_cast<std::uint32_t>(entry.bytes.size()));
+        d += std::string("\x01\x00\x00\x00", 4);  // version 1.0 needed, not deleted
+        put32(d, 0);                // no comment
+        put16(d, 0);
+        std::string name = entry.name.substr(0, 12);
+        name.resize(13, '\0');
+        d += name;
+        put16(d, 10);  // variable part
+        d += '\x7f';   // no time zone
+        put16(d, 0);   // the entry's CRC, filled in below
+        d += std::string(10, '\0');  // no long name, no folder, MS-DOS
+        std::uint16_t crc = crc16(d);
+        d[54] = static_cast<char>(crc & 0xFF);
+        d[55] = static_cast<char>(crc >> 8);
+        archive += d + entry.bytes;
+        at = next;
+    }
+    // The chain ends at an entry of zeros, with its own CRC.
+    std::string end;
+    put32(end, tag);
+    end += '\x02';
+    end.resize(56, '\0');
+    std::uint16_t crc = crc16(end);
+    end[54] = static_cast<char>(crc & 0xFF);
+    end[55] = static_cast<char>(crc >> 8);
+    return archive + end;
+}
+
+std::string real_archives() { return TAGWRIGHT_SOURCE "/tests/data/archives"; }
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+    return value;
+}
+
+// STORE.ZOO's directory entry (at 2Ah) gives the data's offset (+10) and size (+20).
+std::string license_text() {
+    std::string zoo = test_support::read_file(real_archives() + "/STORE.ZOO");
+    return zoo.substr(little_endian(zoo, 0x2A + 10, 4), little_endian(zoo, 0x2A + 20, 4));
 }
 
 std::vector<std::string> names_in(const std::string& folder) {

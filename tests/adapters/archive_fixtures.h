@@ -1,8 +1,10 @@
 #pragma once
 // Archives for the adapter tests, made at test time: by the Debian archivers
-// where Debian has one that makes archives (zip, arj, arc, jlha), else written
-// byte by byte (RAR, and LHA entries that are symbolic links).
+// where Debian has one that makes archives (zip, arj, arc, jlha, 7-Zip), else
+// written byte by byte (RAR, RAR 5, ZOO, and LHA entries that are symbolic links).
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ struct Entry {
     std::string link_target;  // not empty: the entry is a symbolic link to this
 };
 
-enum class Maker { zip, arj, arc, jlha, lha_bytes, rar_bytes };
+enum class Maker { zip, arj, arc, jlha, sevenzip, lha_bytes, rar_bytes, rar5_bytes, zoo_bytes };
 
 struct Outcome {
     int exit_code = -1;  // -1 when the program did not end by itself
@@ -35,6 +37,16 @@ std::string make_archive(Maker maker, const std::string& folder, const std::stri
 // -lhd- symbolic links; RAR 2.x blocks, stored files, links as Unix links.
 std::string lha_bytes(const std::vector<Entry>& entries);
 std::string rar_bytes(const std::vector<Entry>& entries);
+// RAR 5 blocks with stored files and their CRC-32s (no links).
+std::string rar5_bytes(const std::vector<Entry>& entries);
+// A ZOO 2.x archive of stored files, each directory entry with its CRC (no links).
+std::string zoo_bytes(const std::vector<Entry>& entries);
+
+// The folder of the real archives that the tests read (tests/data/archives).
+std::string real_archives();
+// The LICENSE text that several of them hold, as STORE.ZOO keeps it stored.
+std::string license_text();
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count);
 
 // The names in folder, sorted, without "." and "..".
 std::vector<std::string> names_in(const std::string& folder);

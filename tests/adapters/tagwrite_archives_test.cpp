@@ -38,8 +38,8 @@ const std::string long_text(3000, 'x');
 const std::vector<std::uint16_t> import_keys{alt_b, down, down, down, enter, yes, down, alt_f3};
 const std::vector<std::uint16_t> import_over_keys{alt_b, down, down, down, enter, yes, enter, down, alt_f3};
 
-// PKUNZIP and ARJ are chosen by the archive's signature, PKUNPAK and RAR by the
-// extension; LHA by both, so LHA.EXE runs twice. A lone LF ends a line of an
+// PKUNZIP and ARJ are chosen by the archive's signature, PKUNPAK, RAR, ZOO and
+// PAK by the extension; LHA by both, so LHA.EXE runs twice. A lone LF ends a line of an
 // imported description as CR LF does.
 std::vector<Case> cases() {
     return {
@@ -65,6 +65,20 @@ std::vector<Case> cases() {
          nullptr, nullptr, "FILE_ID.DIZ", "NEWS 3.0\r\nRAR packed", import_keys},
         {"zip_without_description", Maker::zip, "NODESC.ZIP", {{"README.TXT", long_text, ""}}, nullptr, nullptr,
          nullptr, "", {down, alt_f3}},
+        {"zoo_file_id_diz", Maker::zoo_bytes, "DOCS.ZOO", {{"FILE_ID.DIZ", "ZOO DOCS\r\n", ""}}, nullptr, nullptr,
+         "FILE_ID.DIZ", "ZOO DOCS", import_keys},
+        {"pak_desc_sdi", Maker::arc, "DOCS.PAK", {{"DESC.SDI", "PAK DOCS\r\n", ""}}, nullptr, nullptr, "DESC.SDI",
+         "PAK DOCS", import_keys},
+        // An .SDN file that is no ARJ archive goes to PAK.EXE.
+        {"sdn_by_pak", Maker::arc, "DOCS.SDN", {{"FILE_ID.DIZ", "SDN DOCS\r\n", ""}}, nullptr, nullptr, "FILE_ID.DIZ",
+         "SDN DOCS", import_keys},
+        {"rar5_file_id_diz", Maker::rar5_bytes, "NEW5.RAR", {{"FILE_ID.DIZ", "RAR 5\r\n", ""}}, nullptr, nullptr,
+         "FILE_ID.DIZ", "RAR 5", import_keys},
+        // A FILE_ID.DIZ without text is no description: the buffer keeps the old
+        // one and nothing is imported.
+        {"zip_blank_file_id_diz_over_an_existing_description", Maker::zip, "GAME.ZIP",
+         {{"FILE_ID.DIZ", " \r\n\r\n\x1a", ""}}, nullptr, "Old text\r\nsecond line\r\n", nullptr,
+         "Old text\r\nsecond line\r\n", {down, alt_f3}},
     };
 }
 

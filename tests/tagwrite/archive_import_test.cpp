@@ -83,6 +83,41 @@ TEST_F(Import, DescSdiAloneIsImported) {
     EXPECT_TRUE(run.description_written);
 }
 
+// A description file without text (blanks, line ends, a Ctrl-Z and whatever
+// follows it) is no description: the next one is taken, and with none the
+// buffer keeps the file's old description for the listing lookup to follow.
+TEST_F(Import, DescriptionFileWithoutTextCountsAsNotFound) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> left;
+        std::string buffer;  // "" when nothing may be imported
+        const char* found;
+    } cases[] = {
+        {"empty FILE_ID.DIZ, DESC.SDI with text", {{"FILE_ID.DIZ", ""}, {"DESC.SDI", "the sdi\r\n"}}, "the sdi", "DESC.SDI"},
+        {"blank lines and Ctrl-Z", {{"FILE_ID.DIZ", "  \r\n\r\n \n\x1a"}}, "", nullptr},
+        {"text only after the Ctrl-Z", {{"FILE_ID.DIZ", "\r\n\x1aNOT TEXT"}}, "", nullptr},
+        {"both without text", {{"FILE_ID.DIZ", "\r\n"}, {"DESC.SDI", " "}}, "", nullptr},
+        {"one character after blank lines", {{"FILE_ID.DIZ", "\r\n \r\n.\x1a"}}, "\r\n \r\n.", "FILE_ID.DIZ"},
+        {"a tab is text", {{"FILE_ID.DIZ", "\t"}}, "\t", "FILE_ID.DIZ"},
+    };
+    target("A.ARJ", "data");
+    for (const Case& c : cases) {
+        archiver("ARJ.EXE", c.left);
+        write_file(buffer, "Old description\r\n");
+        run.description_written = false;
+        std::string shown = archive_run("ARJ.EXE", "e " + target_dos_path());
+        if (c.found) {
+            EXPECT_EQ(buffer_bytes(), c.buffer) << c.what;
+            EXPECT_NE(shown.find(std::string("Found ") + c.found + " in file "), std::string::npos) << c.what;
+        } else {
+            EXPECT_EQ(buffer_bytes(), "Old description\r\n") << c.what;
+            EXPECT_EQ(shown.find("Found"), std::string::npos) << c.what;
+        }
+        EXPECT_EQ(run.description_written, c.found != nullptr) << c.what;
+        EXPECT_FALSE(exists(ra + "/FILE_ID.DIZ")) << c.what;
+    }
+}
+
 TEST_F(Import, ArchiveWithoutDescriptionShowsOnlyTheStartLine) {
     archiver("PAK.EXE");
     target("A.PAK", "data");

@@ -1,4 +1,6 @@
 #include "tools/adapters/adapter.h"
+#include "tools/adapters/lsar_listing.h"
+#include "tools/adapters/rar_check.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +48,7 @@ std::string lower(std::string_view text) {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
-bool has_command_word(Kind kind) { return kind == Kind::arj || kind == Kind::lha || kind == Kind::rar; }
+bool has_command_word(Kind kind) { return kind != Kind::pkunzip && kind != Kind::pkunpak; }
 
 std::vector<std::string_view> wanted_names(const Request& request) {
     std::vector<std::string_view> names;
@@ -144,73 +148,20 @@ std::vector<std::string> child_environment() {
     return result;
 }
 
+// The time limit holds for the whole adapter, however many archivers it runs.
+timespec adapter_start() {
+    static const timespec start = [] {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return now;
+    }();
+    return start;
+}
+
 double seconds_since(const timespec& start) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
-}
-
-// Runs a Debian archiver with these arguments (never through a shell) in folder,
-// its standard output going to output_file (or nowhere). True when it ran and
-// ended by itself, whatever its exit code; false when it is missing, was killed
-// or ran out of time.
-bool run_tool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
-              const std::string& output_file = "") {
-    std::string program = find_program(tool);
-    if (program.empty()) return false;
-
-    std::vector<std::string> words{tool};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> settings = child_environment();
-    std::vector<char*> envp;
-    for (std::string& setting : settings) envp.push_back(setting.data());
-    envp.push_back(nullptr);
-
-    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    int out_fd = output_file.empty() ? null_fd
-                                     : open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (null_fd < 0 || out_fd < 0) {
-        if (null_fd >= 0) close(null_fd);
-        if (out_fd >= 0 && out_fd != null_fd) close(out_fd);
-        return false;
-    }
-
-    pid_t child = fork();
-    if (child == 0) {
-        // A session of its own: no terminal to ask for a password or an
-        // overwrite on, and one process group to stop when time runs out.
-        setsid();
-        dup2(null_fd, STDIN_FILENO);
-        dup2(out_fd, STDOUT_FILENO);
-        dup2(null_fd, STDERR_FILENO);
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    close(null_fd);
-    if (out_fd != null_fd) close(out_fd);
-    if (child < 0) return false;
-
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    while (true) {
-        int status = 0;
-        pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) return WIFEXITED(status);
-        if (done < 0 && errno != EINTR) return false;
-        if (seconds_since(start) > time_limit_seconds) {
-            kill(-child, SIGKILL);
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
-        timespec pause{0, 5'000'000};
-        nanosleep(&pause, nullptr);
-    }
 }
 
 std::string read_limited(const std::string& path) {
@@ -223,6 +174,123 @@ std::string read_limited(const std::string& path) {
         content.append(block, static_cast<std::size_t>(got));
     close(fd);
     return content;
+}
+
+// What one run of a Debian archiver came to.
+struct ToolRun {
+    bool ended = false;    // it was found, started and ended by itself
+    bool crashed = false;  // it was killed by a signal that the adapter did not send
+    int exit_code = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+    std::string all() const { return out + "\n" + err; }
+};
+
+// Runs a Debian archiver with these arguments (never through a shell) in folder;
+// what it writes is kept in files of the private folder, outside folder.
+ToolRun run_tool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
+                 const PrivateFolder& scratch) {
+    ToolRun result;
+    std::string program = find_program(tool);
+    if (program.empty() || seconds_since(adapter_start()) > time_limit_seconds) return result;
+
+    std::vector<std::string> words{tool};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> settings = child_environment();
+    std::vector<char*> envp;
+    for (std::string& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+
+    std::string out_file = scratch / "stdout", err_file = scratch / "stderr";
+    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int out_fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    auto close_all = [&] {
+        for (int fd : {null_fd, out_fd, err_fd})
+            if (fd >= 0) close(fd);
+    };
+    if (null_fd < 0 || out_fd < 0 || err_fd < 0) {
+        close_all();
+        return result;
+    }
+
+    pid_t child = fork();
+    if (child == 0) {
+        // A session of its own: no terminal to ask for a password or an
+        // overwrite on, and one process group to stop when time runs out.
+        setsid();
+        dup2(null_fd, STDIN_FILENO);
+        dup2(out_fd, STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close_all();
+    if (child < 0) return result;
+
+    while (true) {
+        int status = 0;
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            result.ended = WIFEXITED(status);
+            result.crashed = WIFSIGNALED(status);
+            if (result.ended) result.exit_code = WEXITSTATUS(status);
+            break;
+        }
+        if (done < 0 && errno != EINTR) return result;
+        if (seconds_since(adapter_start()) > time_limit_seconds) {
+            kill(-child, SIGKILL);
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return result;
+        }
+        timespec pause{0, 5'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    result.out = read_limited(out_file);
+    result.err = read_limited(err_file);
+    return result;
+}
+
+// unar now and then dies of a signal on the crushed method: one more try.
+ToolRun run_tool_retrying_crash(const std::string& tool, const std::vector<std::string>& arguments,
+                                const std::string& folder, const PrivateFolder& scratch) {
+    ToolRun first = run_tool(tool, arguments, folder, scratch);
+    if (!first.crashed) return first;
+    return run_tool(tool, arguments, folder, scratch);
+}
+
+bool mentions(const std::string& output, std::initializer_list<std::string_view> words) {
+    std::string text = lower(output);
+    for (std::string_view word : words)
+        if (text.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// What an archiver reported about the one file it was asked for.
+enum class Verdict {
+    extracted,   // whole and checked: the file may be taken
+    damaged,     // its data failed a check: no other archiver is asked
+    unreadable,  // missing archiver, unknown format or method, crash, not there: another may try
+};
+
+// Every backend is judged by its exit status and by what it wrote; "confirmed"
+// is the backend's own word that the file came out right.
+Verdict judge(const ToolRun& run, bool confirmed) {
+    if (!run.ended) return Verdict::unreadable;
+    std::string said = run.all();
+    if (mentions(said, {"crc", "checksum"})) return Verdict::damaged;
+    if (run.exit_code != 0 || !confirmed) return Verdict::unreadable;
+    // Warnings are left to the exit status: ARJ warns of a file made on another
+    // system and still extracts it whole.
+    if (mentions(said, {"error", "fail", "unsupported", "corrupt", "unexpected end", "cannot", "can't", "bad "}))
+        return Verdict::unreadable;
+    return Verdict::extracted;
 }
 
 // A pattern that ARJ matches in either letter case: "[fF][iI]...".
@@ -239,77 +307,139 @@ std::string arj_pattern(std::string_view name) {
 // lhasa matches letter case exactly and shows DOS names in small letters; the
 // listing ("l") ends each entry line with a blank and the entry's name, so any
 // other spelling of a wanted name is found there.
-std::vector<std::string> lha_spellings(const std::string& listing, const std::vector<std::string_view>& wanted) {
-    std::vector<std::string> spellings;
-    for (std::string_view name : wanted) {
-        add_once(spellings, lower(name));
-        add_once(spellings, upper(name));
-    }
+std::vector<std::string> lha_spellings(const std::string& listing, std::string_view name) {
+    std::vector<std::string> spellings{lower(name), upper(name)};
     for (const std::string& line : lines_of(listing)) {
-        for (std::string_view name : wanted) {
-            if (line.size() <= name.size()) continue;
-            std::string tail = line.substr(line.size() - name.size());
-            if (line[line.size() - name.size() - 1] == ' ' && equal_ignoring_case(tail, name)) add_once(spellings, tail);
-        }
+        if (line.size() <= name.size()) continue;
+        std::string tail = line.substr(line.size() - name.size());
+        if (line[line.size() - name.size() - 1] == ' ' && equal_ignoring_case(tail, name)) add_once(spellings, tail);
     }
     return spellings;
 }
 
 // unrar-free matches names exactly, without wildcards; its listing ("-t") shows
 // each entry's path on a line of its own behind one blank.
-std::vector<std::string> rar_entries(const std::string& listing, const std::vector<std::string_view>& wanted) {
+std::vector<std::string> rar_entries(const std::string& listing, std::string_view wanted) {
     std::vector<std::string> entries;
     for (const std::string& line : lines_of(listing)) {
         if (line.size() < 2 || line[0] != ' ' || line[1] == ' ') continue;
         std::string name = line.substr(1);
-        for (std::string_view want : wanted)
-            if (equal_ignoring_case(name, want)) add_once(entries, name);
+        if (equal_ignoring_case(name, wanted)) add_once(entries, name);
     }
     return entries;
 }
 
-// Has the Debian archiver extract the wanted names from the archive (reached
-// through link) into out. False when nothing usable can have been extracted.
-bool extract(Kind kind, const std::vector<std::string_view>& wanted, const std::string& link, const std::string& out,
-             const PrivateFolder& folder) {
-    std::vector<std::string> arguments;
-    switch (kind) {
-        case Kind::pkunzip:
-            // -C matches names in either case; -j never makes a folder.
-            arguments = {"-qq", "-o", "-C", "-j", link};
-            for (std::string_view name : wanted) arguments.push_back(lower(name));
-            return run_tool("unzip", arguments, out);
-        case Kind::pkunpak:
-            // nomarch shows and matches every name in small letters.
-            arguments = {link};
-            for (std::string_view name : wanted) arguments.push_back(lower(name));
-            return run_tool("nomarch", arguments, out);
-        case Kind::arj:
-            // -+ ignores ARJ_SW, -y answers every question, -i draws no indicator,
-            // -p matches whole paths: only names at the top of the archive, as
-            // with the other archivers.
-            arguments = {"e", "-+", "-y", "-i", "-p", link};
-            for (std::string_view name : wanted) arguments.push_back(arj_pattern(name));
-            return run_tool("arj", arguments, out);
-        case Kind::lha: {
-            std::string listing_file = folder / "listing";
-            if (!run_tool("lhasa", {"l", link}, out, listing_file)) return false;
-            arguments = {"eiq", link};  // extract, ignore paths, quiet (and overwrite)
-            for (const std::string& spelling : lha_spellings(read_limited(listing_file), wanted))
-                arguments.push_back(spelling);
-            return run_tool("lhasa", arguments, out);
-        }
-        case Kind::rar: {
-            std::string listing_file = folder / "listing";
-            if (!run_tool("unrar-free", {"-t", link}, out, listing_file)) return false;
-            std::vector<std::string> entries = rar_entries(read_limited(listing_file), wanted);
-            if (entries.empty()) return false;
-            arguments = {"-x", "--extract-no-paths", "-f", link};
-            arguments.insert(arguments.end(), entries.begin(), entries.end());
-            return run_tool("unrar-free", arguments, out);
-        }
+// The Debian archivers, each of which takes one wanted file out.
+enum class Backend { unzip, nomarch, arj, lhasa, unar, unrar_free, sevenzip };
+
+// Where one extraction happens: the archive under our own name, relative to
+// out, so that no outside path ever shows in what an archiver writes.
+struct Job {
+    std::string archive;  // the real path, for checks of our own
+    std::string link;     // relative to out
+    std::string out;
+    const PrivateFolder& scratch;
+};
+
+Verdict extract_with_unar(const Job& job, std::string_view name) {
+    ToolRun listing = run_tool_retrying_crash("lsar", {"-j", job.link}, job.out, job.scratch);
+    if (!listing.ended) return Verdict::unreadable;
+    for (const ListedEntry& entry : lsar_entries(listing.out)) {
+        if (entry.directory || entry.link || !equal_ignoring_case(entry.name, name)) continue;
+        // -D: no folder of the archive's name; -nr: archives inside stay packed.
+        ToolRun run = run_tool_retrying_crash(
+            "unar", {"-o", ".", "-f", "-D", "-nr", "-i", job.link, std::to_string(entry.index)}, job.out, job.scratch);
+        Verdict verdict = judge(run, mentions(run.out, {"... ok."}));
+        // unar can misread a solid RAR 5 archive without noticing.
+        if (verdict == Verdict::extracted && rar_format(job.archive) != RarFormat::other &&
+            !matches_rar_crc(job.archive, entry.name, job.out + "/" + entry.name))
+            return Verdict::damaged;
+        return verdict;
     }
-    return false;
+    return Verdict::unreadable;
+}
+
+Verdict extract_with_unrar_free(const Job& job, std::string_view name) {
+    ToolRun listing = run_tool("unrar-free", {"-t", job.link}, job.out, job.scratch);
+    if (!listing.ended) return Verdict::unreadable;
+    std::vector<std::string> entries = rar_entries(listing.out, name);
+    if (entries.empty()) return Verdict::unreadable;
+    ToolRun run = run_tool("unrar-free", {"-x", "--extract-no-paths", "-f", job.link, entries[0]}, job.out, job.scratch);
+    Verdict verdict = judge(run, mentions(run.out, {"all ok"}));
+    if (verdict == Verdict::extracted && !matches_rar_crc(job.archive, entries[0], job.out + "/" + entries[0]))
+        return Verdict::damaged;
+    return verdict;
+}
+
+Verdict extract_with_7zip(const Job& job, std::string_view name) {
+    std::string tool = find_program("7zz").empty() ? "7z" : "7zz";
+    ToolRun listing = run_tool(tool, {"l", "-slt", "-ba", "--", job.link}, job.out, job.scratch);
+    if (!listing.ended) return Verdict::unreadable;
+    for (const std::string& line : lines_of(listing.out)) {
+        constexpr std::string_view path_field = "Path = ";
+        if (line.compare(0, path_field.size(), path_field) != 0) continue;
+        std::string entry = line.substr(path_field.size());
+        if (!equal_ignoring_case(entry, name)) continue;
+        // -ssc: the name as listed, in its own letter case; -bd: no progress.
+        ToolRun run = run_tool(tool, {"e", "-y", "-bd", "-ssc", "--", job.link, entry}, job.out, job.scratch);
+        return judge(run, mentions(run.out, {"everything is ok"}) && !mentions(run.out, {"no files to process"}));
+    }
+    return Verdict::unreadable;
+}
+
+Verdict extract_with(Backend backend, const Job& job, std::string_view name) {
+    switch (backend) {
+        case Backend::unzip: {
+            // -C matches names in either case; -j never makes a folder; -qq
+            // leaves only complaints to be read.
+            ToolRun run = run_tool("unzip", {"-qq", "-o", "-C", "-j", job.link, lower(name)}, job.out, job.scratch);
+            return judge(run, true);
+        }
+        case Backend::nomarch: {
+            // nomarch shows and matches every name in small letters, and reports
+            // each file as "ok" or with what went wrong.
+            ToolRun run = run_tool("nomarch", {job.link, lower(name)}, job.out, job.scratch);
+            return judge(run, mentions(run.out, {"\tok"}));
+        }
+        case Backend::arj: {
+            // -+ ignores ARJ_SW, -y answers every question, -i draws no indicator,
+            // -p matches whole paths: only names at the top of the archive.
+            ToolRun run = run_tool("arj", {"e", "-+", "-y", "-i", "-p", job.link, arj_pattern(name)}, job.out, job.scratch);
+            return judge(run, mentions(run.out, {" ok"}));
+        }
+        case Backend::lhasa: {
+            ToolRun listing = run_tool("lhasa", {"l", job.link}, job.out, job.scratch);
+            if (!listing.ended) return Verdict::unreadable;
+            std::vector<std::string> arguments{"eiq", job.link};  // extract, ignore paths, quiet
+            for (const std::string& spelling : lha_spellings(listing.out, name)) arguments.push_back(spelling);
+            return judge(run_tool("lhasa", arguments, job.out, job.scratch), true);
+        }
+        case Backend::unar: return extract_with_unar(job, name);
+        case Backend::unrar_free: return extract_with_unrar_free(job, name);
+        case Backend::sevenzip: return extract_with_7zip(job, name);
+    }
+    return Verdict::unreadable;
+}
+
+// The archivers to ask, in order; the next one only when the one before could
+// not read the archive.
+std::vector<Backend> backends_for(Kind kind, const std::string& archive) {
+    switch (kind) {
+        case Kind::pkunzip: return {Backend::unzip};
+        case Kind::arj: return {Backend::arj};
+        case Kind::lha: return {Backend::lhasa};
+        case Kind::zoo: return {Backend::unar};
+        case Kind::sevenzip: return {Backend::sevenzip};
+        // nomarch lacks the crushed and distilled methods.
+        case Kind::pkunpak:
+        case Kind::pak: return {Backend::nomarch, Backend::unar};
+        // unrar-free mistakes the older compression for the 2.9 one; unar
+        // misreads solid RAR 5 archives.
+        case Kind::rar:
+            if (rar_format(archive) == RarFormat::rar5) return {Backend::unrar_free, Backend::unar};
+            return {Backend::unar, Backend::unrar_free};
+    }
+    return {};
 }
 
 std::string archive_suffix(Kind kind) {
@@ -319,6 +449,9 @@ std::string archive_suffix(Kind kind) {
         case Kind::arj: return "arj";
         case Kind::lha: return "lzh";
         case Kind::rar: return "rar";
+        case Kind::zoo: return "zoo";
+        case Kind::pak: return "pak";
+        case Kind::sevenzip: return "7z";
     }
     return "bin";
 }
@@ -384,6 +517,7 @@ void take(const std::string& out, std::string_view name) {
 }
 
 int run(Kind kind, int argc, char** argv) {
+    adapter_start();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     Request request = parse_request(kind, arguments);
     if (!request.valid) return 0;
@@ -403,13 +537,21 @@ int run(Kind kind, int argc, char** argv) {
     if (!folder.ok()) return 0;
     // The archiver sees the archive under a plain name of ours: no name of the
     // file area is ever read as a switch, a wildcard or a missing extension.
-    std::string link = folder / ("archive." + archive_suffix(kind));
-    std::string out = folder / "out";
-    if (symlink(archive.c_str(), link.c_str()) != 0 || mkdir(out.c_str(), S_IRWXU) != 0) return 0;
+    std::string link_name = "archive." + archive_suffix(kind);
+    if (symlink(archive.c_str(), (folder / link_name).c_str()) != 0) return 0;
 
-    std::vector<std::string_view> wanted = wanted_names(request);
-    if (!extract(kind, wanted, link, out, folder)) return 0;
-    for (std::string_view name : wanted) take(out, name);
+    std::vector<Backend> backends = backends_for(kind, archive);
+    int extraction = 0;
+    // Each wanted file on its own: an archiver's report then speaks of that file.
+    for (std::string_view name : wanted_names(request)) {
+        for (Backend backend : backends) {
+            std::string out = folder / ("out" + std::to_string(++extraction));
+            if (mkdir(out.c_str(), S_IRWXU) != 0) return 0;
+            Verdict verdict = extract_with(backend, {archive, "../" + link_name, out, folder}, name);
+            if (verdict == Verdict::extracted) take(out, name);
+            if (verdict != Verdict::unreadable) break;
+        }
+    }
     return 0;
 }
 

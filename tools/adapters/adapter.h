@@ -1,16 +1,18 @@
 #pragma once
 // Archiver adapters: programs named as the DOS archivers that TAGWRITE starts
-// (PKUNZIP.EXE, PKUNPAK.EXE, ARJ.EXE, LHA.EXE, RAR.EXE). Each takes the DOS
-// command tail as its arguments, has the matching Debian archiver extract
-// FILE_ID.DIZ and DESC.SDI into a private folder, and copies only regular files
-// of those names into the current folder. Every failure ends quietly, exit 0.
+// (PKUNZIP.EXE, PKUNPAK.EXE, ARJ.EXE, LHA.EXE, RAR.EXE, ZOO.EXE, PAK.EXE,
+// 7ZA.EXE). Each takes the DOS command tail as its arguments, has the Debian
+// archiver that reads the archive extract FILE_ID.DIZ and DESC.SDI into a
+// private folder, and copies only regular files of those names, and only those
+// that the archiver reported extracted without error, into the current folder.
+// Every failure ends quietly, exit 0.
 
 #include <string>
 #include <vector>
 
 namespace adapters {
 
-enum class Kind { pkunzip, pkunpak, arj, lha, rar };
+enum class Kind { pkunzip, pkunpak, arj, lha, rar, zoo, pak, sevenzip };
 
 // What the command tail asks for.
 struct Request {
