@@ -331,6 +331,72 @@ hang_up)
   expect_untouched
   ;;
 
+save_failure)
+  # TAGWRITE.EXE writable, its folder not: the save cannot replace the file.
+  chmod 755 "$work"
+  chmod 666 "$work/TAGWRITE.EXE"
+  if [ "$(id -u)" = 0 ]; then
+    run_as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  else
+    run_as=""
+    chmod 555 "$work"
+  fi
+  start_window 80 25 "$run_as $work/TWCONFIG.EXE"
+  wait_for "PLEASE"
+  keys x
+  wait_for "Archivers path:"
+  keys Escape
+  wait_for "Warning: Settings NOT saved!"
+  keys x
+  status=$(wait_end)
+  chmod 700 "$work"
+  [ "$status" = 1 ] || fail "TWCONFIG ended with $status after a failed save"
+  expect_untouched
+  ;;
+
+killed_save)
+  # Killed at random moments of its save, TWCONFIG leaves the old file or the new
+  # one, whole; what it leaves beside them the next save removes.
+  head -c 4000000 /dev/urandom >>"$work/TAGWRITE.EXE"  # a save that takes a while
+  past_welcome
+  finish
+  cp "$work/TAGWRITE.EXE" "$work/old.exe"
+  start_twconfig
+  wait_for "Archivers path:"
+  keys Down Down Down Enter
+  wait_for "Retrieve .ADS: No"
+  finish
+  cp "$work/TAGWRITE.EXE" "$work/new.exe"
+  for round in $(seq 12); do
+    cp "$work/old.exe" "$work/TAGWRITE.EXE"
+    start_raw 80 25 "echo \$\$ >$work/pid; exec $work/TWCONFIG.EXE"
+    wait_for "Archivers path:"
+    keys Down Down Down Enter
+    wait_for "Retrieve .ADS: No"
+    keys Escape
+    sleep "0.$((RANDOM % 25))"
+    kill -9 "$(cat "$work/pid")" 2>/dev/null || true
+    sleep 0.1
+    if cmp -s "$work/TAGWRITE.EXE" "$work/old.exe"; then
+      old_seen=$((${old_seen:-0} + 1))
+    else
+      cmp -s "$work/TAGWRITE.EXE" "$work/new.exe" || fail "round $round: TAGWRITE.EXE is neither the old file nor the new one"
+    fi
+    for name in $(ls -A "$work"); do
+      case "$name" in
+        TAGWRITE.EXE | TWCONFIG.EXE | original.exe | old.exe | new.exe | tmux.conf | pid | exit_status) ;;
+        .TAGWRITE.EXE.*.tw-tmp) ;;
+        *) fail "round $round: $name left beside TAGWRITE.EXE" ;;
+      esac
+    done
+  done
+  start_twconfig
+  wait_for "Archivers path:"
+  finish
+  ! ls -A "$work" | grep -q 'tw-tmp\|tw-new' || fail "temporary files left: $(ls -A "$work")"
+  echo "killed while the old file stood: ${old_seen:-0} of 12 rounds"
+  ;;
+
 *)
   fail "no such case"
   ;;
