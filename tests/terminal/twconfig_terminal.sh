@@ -99,7 +99,7 @@ record_bytes() { tail -c 156 "$work/TAGWRITE.EXE" | od -An -v -tx1 -j "$1" -N "$
 block_hex() { tail -c 167 "$work/TAGWRITE.EXE" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 expect_untouched() {
   cmp -s "$work/TAGWRITE.EXE" "$work/original.exe" || fail "TAGWRITE.EXE was changed"
-  [ ! -e "$work/TAGWRITE.EXE.tw-new" ] || fail "a half-written copy was left behind"
+  ! ls -A "$work" | grep -q 'tw-tmp$\|tw-new$' || fail "a half-written copy was left behind"
 }
 
 repeat_hex() { local out=""; for _ in $(seq "$2"); do out="$out $1"; done; echo "${out# }"; }
@@ -247,8 +247,11 @@ from_tagwrite)
   # leaves its import marker in RA's folder).
   mkdir -p "$work/ra" "$work/area"
   printf 'PK\003\004' >"$work/area/GAME.ZIP"
-  head -c 23 /dev/zero >"$work/bda"
-  printf '\006' >>"$work/bda"
+  # A whole BIOS data area as at boot (keyboard ring at 1Eh, colour adapter), shift flags 06h.
+  head -c 256 /dev/zero >"$work/bda"
+  for byte in 17:06 1a:1e 1c:1e 63:d4 64:03 80:1e 82:3e; do
+    printf "\\x${byte#*:}" | dd of="$work/bda" bs=1 seek=$((0x${byte%:*})) conv=notrunc status=none
+  done
   start_window 80 25 "TAGWRIGHT_BDA=$work/bda RA=$work/ra $work/TAGWRITE.EXE $work/area/GAME.ZIP 3"
   wait_for "PLEASE  read the documentation"
   keys x
