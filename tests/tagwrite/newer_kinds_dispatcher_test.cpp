@@ -201,3 +201,48 @@ TEST_F(NewerDispatch, ModTitleControlBytesAlwaysBecomeBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+// twsetup switches the newer kinds by any extension of their row, and --show lists them.
+TEST(TwsetupNewerKinds, SwitchesAndShowsTheBitsOfTheReservedWord) {
+    std::string twsetup = test_support::bin_dir() + "/twsetup";
+    ASSERT_TRUE(test_support::exists(twsetup)) << "build twsetup with the tests";
+    test_support::TempDir dir;
+    std::string program = dir / "TAGWRITE.EXE";
+    write_file(program, "MZ program bytes");
+    auto reserved_word = [&] {
+        std::string bytes = read_file(program);
+        std::string record = bytes.substr(bytes.size() - 156, 155);
+        std::uint32_t word = 0;
+        for (int i = 3; i >= 0; --i) word = (word << 8) | static_cast<std::uint8_t>(record[123 + i]);
+        return word;
+    };
+    struct {
+        std::vector<std::string> settings;
+        std::uint32_t word;
+    } cases[] = {
+        {{"--disable-new", "mp3,xb,Variants"}, (1u << 4) | (1u << 15) | (1u << 31)},
+        {{"--disable-new", "snd", "--enable-new", "nfo"}, (1u << 4) | (1u << 8) | (1u << 31)},
+        {{"--enable-new", "all"}, 0},
+        {{"--disable-new", "all"}, 0x8003FFFFu},
+        {{"--enable-new", "7z,ace,it,lbm"}, 0x8003FFFFu & ~((1u << 16) | (1u << 17) | (1u << 11) | (1u << 2))},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.settings;
+        arguments.push_back(program);
+        test_support::RunResult result = test_support::run(twsetup, arguments);
+        ASSERT_EQ(result.exit_code, 0) << result.output;
+        EXPECT_EQ(reserved_word(), c.word) << c.settings[1];
+    }
+    test_support::RunResult shown = test_support::run(twsetup, {"--enable-new", "all", "--disable-new", "ogg,ans,variants", "--show", program});
+    EXPECT_NE(shown.output.find("newer kinds on     PNG JPG LBM/IFF FLI/FLC MP3 FLA AIF AU/SND XM S3M IT MTM STM MID 7Z ACE\n"
+                                "newer variants     off\n"),
+              std::string::npos)
+        << shown.output;
+    test_support::RunResult unknown = test_support::run(twsetup, {"--disable-new", "GIF", program});
+    EXPECT_EQ(unknown.exit_code, 2);
+    EXPECT_EQ(reserved_word(), (1u << 5) | (1u << 15) | (1u << 31));  // unchanged by the refused setting
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "platform/host/host_paths.h"
 #include "platform/platform.h"
 #include "shared/config_block.h"
+#include "shared/new_kinds.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ void usage(std::FILE* to) {
         "  --allfiles-columns N,D    name and description columns of the allfiles list\n"
         "  --enable EXT,...       switch extensions on (all: every one)\n"
         "  --disable EXT,...      switch extensions off (all: every one)\n"
+        "  --enable-new KIND,...  switch newer kinds on: any extension of a row (PNG, IT,\n"
+        "                         XB, ...), VARIANTS (newer BMP/GIF/WAV/MOD) or ALL\n"
+        "  --disable-new KIND,... switch newer kinds off (bits of reserved_word)\n"
         "  --ads yes|no           import .ADS companions of .LHA files\n"
         "  --sda yes|no           import .SDA companions of .SDN files\n"
         "  --show                 print the block (after any change)\n"
@@ -93,6 +97,58 @@ void switch_extensions(const std::string& option, const std::string& list, Confi
     }
 }
 
+// ---- The newer kinds: switch bits of reserved_word ----------------------------
+
+// The switch bit a word names: a row by any of its extensions, VARIANTS bit 31.
+bool newer_kind_bit(const std::string& word, std::uint8_t& bit) {
+    if (word == "VARIANTS") {
+        bit = newer_variants_bit;
+        return true;
+    }
+    for (std::uint8_t row = 0; row < new_kind_count; ++row) {
+        std::string names = std::string(" ") + new_kind_names[row] + " ";
+        if (names.find(" " + word + " ") != std::string::npos) {
+            bit = row;
+            return true;
+        }
+    }
+    return false;
+}
+
+void switch_newer_kinds(const std::string& option, const std::string& list, ConfigBlock& block, bool on) {
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t comma = list.find(',', at);
+        std::string word = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        for (char& c : word)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        std::uint8_t bit = 0;
+        if (word == "ALL") {
+            for (std::uint8_t row = 0; row < new_kind_count; ++row)
+                block.reserved_word = with_switch_bit(block.reserved_word, row, on);
+            block.reserved_word = with_switch_bit(block.reserved_word, newer_variants_bit, on);
+        } else if (newer_kind_bit(word, bit)) {
+            block.reserved_word = with_switch_bit(block.reserved_word, bit, on);
+        } else {
+            fail(option + ": " + word + " is none of the newer kinds");
+        }
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+}
+
+void show_newer_kinds(const ConfigBlock& block) {
+    std::printf("newer kinds on    ");
+    for (std::uint8_t row = 0; row < new_kind_count; ++row) {
+        if (!new_kind_on(block, row)) continue;
+        std::string names = new_kind_names[row];
+        for (char& c : names)
+            if (c == ' ') c = '/';
+        std::printf(" %s", names.c_str());
+    }
+    std::printf("\nnewer variants     %s\n", newer_variants_on(block) ? "on" : "off");
+}
+
 std::string shown(const ConfigText& field) {
     Text text = config_text(field);
     return std::string(text.view());
@@ -111,6 +167,7 @@ void show(const ConfigBlock& block) {
     for (std::size_t i = 0; i < extension_count; ++i)
         if (block.extension_enabled[i]) std::printf(" %s", i == 12 ? "SCx" : extensions[i]);
     std::printf("\n");
+    show_newer_kinds(block);
 }
 
 }  // namespace
@@ -187,6 +244,8 @@ int main(int argc, char** argv) {
             switch_extensions(option, value, block, true);
         } else if (option == "--disable") {
             switch_extensions(option, value, block, false);
+        } else if (option == "--enable-new" || option == "--disable-new") {
+            switch_newer_kinds(option, value, block, option == "--enable-new");
         } else if (option == "--ads") {
             block.retrieve_ads = yes_no(option, value);
         } else if (option == "--sda") {
