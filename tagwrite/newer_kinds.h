@@ -6,9 +6,9 @@
 #include <cstdint>
 #include "shared/text.h"
 
-// The row of the newer kinds' table for an extension (the last three characters
-// of the name, in capitals: a two-letter extension then begins with its dot);
-// newer_kind_none when none matches.
+// The row of the newer kinds (its switch bit) for an extension: the last three
+// characters of the name, in capitals, so that a two-letter extension begins with
+// its dot; newer_kind_none when none matches.
 constexpr std::uint8_t newer_kind_none = 0xFF;
 std::uint8_t find_newer_kind(const Text& extension);
 

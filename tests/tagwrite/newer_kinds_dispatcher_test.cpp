@@ -100,15 +100,11 @@ TEST(NewerKindTable, RowsFollowTheSwitchBits) {
         {".XM"}, {"S3M"}, {".IT"}, {"MTM"}, {"STM"}, {"MID"},
         {"ANS", "ASC", "ICE", "AVT", "PCB", ".XB", "ADF", "IDF", "TND", "RIP", "NFO"}, {".7Z"}, {"ACE"},
     };
-    std::uint8_t previous = newer_kind_none;
     int entries = 0;
     for (std::uint8_t row = 0; row < new_kind_count; ++row) {
         for (const char* name : row_names[row]) {
             if (!name) break;
-            std::uint8_t index = find_newer_kind(name);
-            ASSERT_NE(index, newer_kind_none) << name;
-            EXPECT_TRUE(previous == newer_kind_none || index == previous + 1) << name;  // table order is row order
-            previous = index;
+            EXPECT_EQ(find_newer_kind(name), row) << name;
             ++entries;
         }
     }
