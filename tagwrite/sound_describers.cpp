@@ -22,8 +22,8 @@ struct WavData {
 
 constexpr std::uint8_t wav_chunk_limit = 16;  // fact, LIST, bext and the like stand before the data
 
-// The data chunk among the chunks behind the format chunk; a size that runs past
-// the end of the file (streams written before their length was known) is cut there.
+// The data chunk among the chunks behind the format chunk. A size of 0 or all
+// ones (streams written before their length was known) runs to the end of the file.
 WavData find_wav_data(platform::File file, std::uint32_t format_size, std::int32_t file_size) {
     WavData data;
     if (file_size < 0 || format_size > static_cast<std::uint32_t>(file_size)) return data;
@@ -35,7 +35,7 @@ WavData find_wav_data(platform::File file, std::uint32_t format_size, std::int32
         std::uint32_t size = le32(b + 4);
         if (bytes_equal(b, "data"sv)) {
             data.found = true;
-            data.size = size > end - position - 8 ? end - position - 8 : size;
+            data.size = size == 0 || size == 0xFFFFFFFFu ? end - position - 8 : size;
             break;
         }
         if (size > end - position - 8) break;

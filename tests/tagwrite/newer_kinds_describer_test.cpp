@@ -622,8 +622,10 @@ const Variant variants[] = {
     {"wav_data_not_at_36", nullptr, describe_wav,
      wav(1, 8, 8000, 8000, 8000 + 36 + 26, "LIST" + Bytes().u32(17).text(std::string(17, 'i')).u8(0).bytes, 8000, 8000),
      "[1.0sec@8000Hz]", "[1.0sec@8000Hz]"},
-    {"wav_data_size_beyond_file", nullptr, describe_wav, wav(1, 8, 8000, 8000, 0x7FFFFFF0, "", 0xFFFFFFF0u, 4000),
+    {"wav_data_size_unknown_runs_to_the_end", nullptr, describe_wav, wav(1, 8, 8000, 8000, 0x7FFFFFF0, "", 0xFFFFFFFFu, 4000),
      "[0.5sec@8000Hz]", "[268435.5sec@8000Hz]"},
+    {"wav_data_size_as_stated", nullptr, describe_wav, wav(1, 8, 8000, 8000, 80036, "", 80000, 400),
+     "[10.0sec@8000Hz]", "[10.0sec@8000Hz]"},
 };
 
 class VariantTest : public ::testing::TestWithParam<Variant> {};
