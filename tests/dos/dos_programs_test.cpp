@@ -332,7 +332,8 @@ TEST(DosStartup, AChildGetsAllMemoryButWhatTagwriteKeeps) {
     std::printf("memory kept by TAGWRITE while a child runs: %ld paragraphs (%ld bytes); "
                 "largest free block before: %ld bytes, in the child: %ld bytes\n",
                 parent, parent * 16, free_before * 16, free_in_child * 16);
-    EXPECT_LT(parent * 16, 52 * 1024) << "TAGWRITE keeps more than 52 KB";
+    // The one segment (at most 64 KB with the newer describers) and the environment copy.
+    EXPECT_LT(parent * 16, 62 * 1024) << "TAGWRITE keeps more than 62 KB";
     EXPECT_GT(free_in_child, 0);
 }
 
