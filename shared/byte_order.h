@@ -20,3 +20,12 @@ inline std::uint32_t le32(const std::uint8_t* bytes) {
 // The same bits read as two's complement (a modular conversion in C++20).
 inline std::int16_t le16_signed(const std::uint8_t* bytes) { return static_cast<std::int16_t>(le16(bytes)); }
 inline std::int32_t le32_signed(const std::uint8_t* bytes) { return static_cast<std::int32_t>(le32(bytes)); }
+
+// Big-endian fields, as the Amiga, Macintosh and network formats store them.
+inline std::uint16_t be16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+inline std::uint32_t be32(const std::uint8_t* bytes) {
+    return (static_cast<std::uint32_t>(be16(bytes)) << 16) | be16(bytes + 2);
+}

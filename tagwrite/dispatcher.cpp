@@ -5,15 +5,15 @@
 #include "tagwrite/archive_import.h"
 #include "tagwrite/image_describers.h"
 #include "tagwrite/listing_lookup.h"
+#include "tagwrite/merges.h"
+#include "tagwrite/newer_kinds.h"
+#include "shared/new_kinds.h"
 #include "tagwrite/run_state.h"
 #include "tagwrite/sound_describers.h"
 #include "tagwrite/text_reader.h"
 #include "tagwrite/text_writer.h"
 
 namespace {
-
-using PictureDescriber = Text (*)(const Text&, Text&, Text&, Text&);
-using SoundDescriber = Text (*)(const Text&);
 
 enum class Action : std::uint8_t {
     none,       // the signature step is all
@@ -177,6 +177,17 @@ Text tag_in_front(const Text& tag) {
     return run.has_existing_description ? tag + " " + run.buffer_first_line : tag;
 }
 
+}  // namespace
+
+void begin_merge() {
+    kept = KeptLines();
+    if (run.has_existing_description) set_kept_lines_aside();
+}
+
+void end_merge() {
+    if (kept.present) platform::delete_file(staging_path());
+}
+
 void merge_picture(PictureDescriber describe) {
     Text width, height, colours;
     Text tag = describe(run.target_path, width, height, colours);
@@ -191,19 +202,32 @@ void merge_sound(SoundDescriber describe) {
     write_description(in_description(tag) ? run.buffer_first_line : tag_in_front(tag), false);
 }
 
-void merge_module_title() {
-    Text title = read_mod_title(run.target_path);
-    for (std::size_t i = 0; i < title.size(); ++i)
-        if (title[i] == '\0') title[i] = ' ';
+Text cleaned_title(Text title) {
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        std::uint8_t byte = static_cast<std::uint8_t>(title[i]);
+        if (byte < 32 || byte == 127) title[i] = ' ';
+    }
     std::size_t end = title.size();
     while (end > 0 && title[end - 1] == ' ') --end;
     title.truncate(end);
+    return title;
+}
+
+void merge_title(std::string_view lead, const Text& title) {
     if (!run.has_existing_description) {
-        write_description(Text(module_lead) + title, true);
+        write_description(Text(lead) + title, true);
         return;
     }
     if (title.empty()) return;  // nothing to add to the description there is
     write_description(in_description(title) ? run.buffer_first_line : run.buffer_first_line + " (" + title + ")", true);
+}
+
+namespace {
+
+// A packed or mislabelled file is no module: its first bytes would become the title.
+void merge_module_title() {
+    if (newer_variants_on(run.config) && !looks_like_module(run.target_path)) return;
+    merge_title(module_lead, cleaned_title(read_mod_title(run.target_path)));
 }
 
 // ---- Steps of the dispatch ---------------------------------------------------------
@@ -281,15 +305,17 @@ void describe_target() {
     // An .ADS or .SDA file is in no row of the table: it describes itself.
     if (!describe_companion_itself()) {
         ExtensionIndex index = find_extension_index(run.target_extension);
-        if (index != no_extension_index && run.config.extension_enabled[index] && file_exists(run.target_path)) {
+        if (index == no_extension_index) {
+            describe_newer_kind();
+        } else if (run.config.extension_enabled[index] && file_exists(run.target_path)) {
             const ExtensionEntry& entry = extension_table[index];
             kept = KeptLines();
-            if (merges(entry.action) && run.has_existing_description) set_kept_lines_aside();
+            if (merges(entry.action)) begin_merge();
             ArchiveSignature signature = sniff_archive_signature(run.target_path);
             if (signature != ArchiveSignature::unknown)
                 run_entry_archiver(signature_archivers[static_cast<std::uint8_t>(signature)]);
             act_on_extension(entry, signature);
-            if (kept.present) platform::delete_file(staging_path());
+            end_merge();
         }
     }
     if (!run.description_written) lookup_listings();

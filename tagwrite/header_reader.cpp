@@ -18,3 +18,13 @@ bool read_file_start(const Text& path, std::uint8_t* bytes, std::uint16_t count)
     platform::file_close(file);
     return complete;
 }
+
+bool read_at(platform::File file, std::uint32_t position, std::uint8_t* bytes, std::uint16_t count) {
+    return platform::file_seek(file, position) && read_exact(file, bytes, count);
+}
+
+bool bytes_equal(const std::uint8_t* bytes, std::string_view expected) {
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (bytes[i] != static_cast<std::uint8_t>(expected[i])) return false;
+    return true;
+}

@@ -3,17 +3,87 @@
 #include <string_view>
 #include "platform/platform.h"
 #include "shared/byte_order.h"
+#include "shared/new_kinds.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/header_reader.h"
+#include "tagwrite/run_state.h"
 #include "tagwrite/tenths.h"
 
 namespace {
 
 using namespace std::string_view_literals;  // lengths known when compiled: no strlen on DOS
 
-bool bytes_equal(const std::uint8_t* bytes, std::string_view expected) {
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (bytes[i] != static_cast<std::uint8_t>(expected[i])) return false;
+// ---- WAV ----------------------------------------------------------------------
+
+struct WavData {
+    bool found = false;
+    std::uint32_t size = 0;
+};
+
+constexpr std::uint8_t wav_chunk_limit = 16;  // fact, LIST, bext and the like stand before the data
+
+// The data chunk among the chunks behind the format chunk. A size of 0 or all
+// ones (streams written before their length was known) runs to the end of the file.
+WavData find_wav_data(platform::File file, std::uint32_t format_size, std::int32_t file_size) {
+    WavData data;
+    if (file_size < 0 || format_size > static_cast<std::uint32_t>(file_size)) return data;
+    std::uint32_t end = static_cast<std::uint32_t>(file_size);
+    std::uint32_t position = 20 + format_size + (format_size & 1);
+    std::uint8_t b[8];
+    for (std::uint8_t chunk = 0; chunk < wav_chunk_limit && end >= 8 && position <= end - 8; ++chunk) {
+        if (!read_at(file, position, b, 8)) break;
+        std::uint32_t size = le32(b + 4);
+        if (bytes_equal(b, "data"sv)) {
+            data.found = true;
+            data.size = size == 0 || size == 0xFFFFFFFFu ? end - position - 8 : size;
+            break;
+        }
+        if (size > end - position - 8) break;
+        position += 8 + size + (size & 1);
+    }
+    return data;
+}
+
+// Formats whose bytes are channels x bits x rate: PCM, float, A-law, mu-law, extensible.
+bool plain_samples(std::uint16_t format) {
+    return format == 1 || format == 3 || format == 6 || format == 7 || format == 0xFFFE;
+}
+
+// ---- MOD ----------------------------------------------------------------------
+
+constexpr std::uint16_t mod_signature_at = 1080;
+constexpr std::uint8_t mod_sample_size = 30;  // name, length, finetune, volume, loop start, loop length
+constexpr std::string_view mod_signatures[] = {"M.K.", "M!K!", "M&K!", "FLT4", "FLT8", "4CHN", "6CHN", "8CHN",
+                                               "CD81", "OKTA", "OCTA", "N.T.", "FA04", "FA06", "FA08", "TDZ4"};
+
+bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The common signatures, and the counted ones: "xCHN" and "xxCH" (2 to 32 channels).
+bool known_mod_signature(const std::uint8_t* b) {
+    for (std::string_view signature : mod_signatures)
+        if (bytes_equal(b, signature)) return true;
+    if (is_digit(b[0]) && b[1] == 'C' && b[2] == 'H' && b[3] == 'N') return true;
+    return is_digit(b[0]) && is_digit(b[1]) && b[2] == 'C' && b[3] == 'H';
+}
+
+// The 15-sample layout of the first trackers has no signature: its sample
+// volumes, song length and pattern numbers must all be in range instead.
+bool fifteen_sample_layout(platform::File file) {
+    constexpr std::uint16_t samples_at = 20, song_at = 20 + 15 * 30;
+    std::uint8_t b[mod_sample_size];
+    for (std::uint8_t i = 0; i < 15; ++i) {
+        if (!read_at(file, samples_at + i * mod_sample_size, b, mod_sample_size)) return false;
+        if (b[24] > 15 || b[25] > 64) return false;  // finetune, volume
+    }
+    std::uint8_t song_length = 0;
+    if (!read_at(file, song_at, &song_length, 1) || song_length == 0 || song_length > 128) return false;
+    std::uint8_t order[mod_sample_size];
+    for (std::uint8_t at = 0; at < 128; at = static_cast<std::uint8_t>(at + mod_sample_size)) {
+        std::uint8_t count = 128 - at < mod_sample_size ? static_cast<std::uint8_t>(128 - at) : mod_sample_size;
+        if (!read_at(file, song_at + 2 + at, order, count)) return false;
+        for (std::uint8_t i = 0; i < count; ++i)
+            if (order[i] > 63) return false;
+    }
     return true;
 }
 
@@ -110,8 +180,15 @@ void scan_voc_block(platform::File file, VocScan& scan) {
 
 Text describe_wav(const Text& path) {
     std::uint8_t h[44];
-    if (!read_file_start(path, h, sizeof h)) return Text();
-    if (!bytes_equal(h, "RIFF"sv) || !bytes_equal(h + 8, "WAVE"sv) || !bytes_equal(h + 12, "fmt "sv)) return Text();
+    platform::File file = platform::open_read(path);
+    if (file == platform::no_file) return Text();
+    std::int32_t file_size = platform::file_size(file);
+    bool ok = read_exact(file, h, sizeof h) && bytes_equal(h, "RIFF"sv) && bytes_equal(h + 8, "WAVE"sv) &&
+              bytes_equal(h + 12, "fmt "sv);
+    WavData data;
+    if (ok && newer_variants_on(run.config)) data = find_wav_data(file, le32(h + 16), file_size);
+    platform::file_close(file);
+    if (!ok) return Text();
     std::int32_t riff_size = le32_signed(h + 4);
     std::int32_t sample_rate = le32_signed(h + 24);
     // Seconds are bytes over bytes per second: the sample rate alone is right only
@@ -119,13 +196,32 @@ Text describe_wav(const Text& path) {
     std::int32_t byte_rate = le32_signed(h + 28);
     // A negative size, like a rate of 0, is a damaged header: no playing time to tell.
     if (sample_rate <= 0 || byte_rate <= 0 || riff_size < 0) return Text();
+    std::uint64_t numerator = static_cast<std::uint32_t>(riff_size), denominator = static_cast<std::uint32_t>(byte_rate);
+    if (data.found) {
+        // The data chunk's own size, and a byte rate that the format fields make:
+        // neither a chunk behind the sound nor a wrong byte-rate field can lengthen it.
+        std::uint16_t format = le16(h + 20), channels = le16(h + 22), bits = le16(h + 34);
+        numerator = data.size;
+        if (plain_samples(format) && channels != 0 && bits != 0) {
+            numerator = static_cast<std::uint64_t>(data.size) * 8;
+            denominator = static_cast<std::uint64_t>(channels) * bits * static_cast<std::uint32_t>(sample_rate);
+        }
+    }
     std::uint32_t tenths = 0;
-    if (!rounded_tenths(static_cast<std::uint32_t>(riff_size), static_cast<std::uint32_t>(byte_rate), Halves::to_even,
-                        tenths))
-        return Text();
+    if (!rounded_tenths(numerator, denominator, Halves::to_even, tenths)) return Text();
     Text tag("["sv);
     tag.append(tenths_text(tenths)).append("sec@"sv).append(int_to_text(sample_rate)).append("Hz]"sv);
     return tag;
+}
+
+bool looks_like_module(const Text& path) {
+    platform::File file = platform::open_read(path);
+    if (file == platform::no_file) return false;
+    std::uint8_t b[mod_sample_size];
+    bool module = read_at(file, mod_signature_at, b, 4) && known_mod_signature(b);
+    if (!module) module = fifteen_sample_layout(file);
+    platform::file_close(file);
+    return module;
 }
 
 Text describe_voc(const Text& path) {

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "shared/config_block.h"
+#include "shared/new_kinds.h"
 #include "shared/path_helpers.h"
 #include "twconfig/line_editor.h"
 #include "twconfig/main_menu.h"
@@ -36,8 +37,83 @@ std::uint8_t& number_field(std::uint8_t n) {
     }
 }
 
+// The grid's second page: the newer kinds, one entry a switch bit of reserved_word,
+// and last the newer variants of the old formats (bit 31).
+constexpr const char* newer_labels[new_kind_count + 1] = {
+    "PNG:", "JPG:", "LBM:", "FLI:", "MP3:", "OGG:", "FLA:", "AIF:", "AU: ", "XM: ",
+    "S3M:", "IT: ", "MTM:", "STM:", "MID:", "ANS:", "7Z: ", "ACE:", "Var:",
+};
+constexpr std::uint8_t page_two_count = new_kind_count + 1;
+constexpr std::uint16_t page_down = 0x5100, page_up = 0x4900;
+constexpr std::uint8_t grid_slots = 20;  // two columns of ten
+
+bool on_page_two = false;
+
+std::uint8_t grid_count() { return on_page_two ? page_two_count : extension_count; }
+
+std::uint8_t newer_bit(std::uint8_t i) { return i < new_kind_count ? i : newer_variants_bit; }
+
 int grid_column(std::uint8_t i) { return 29 + 14 * (i / 10); }
 int grid_row(std::uint8_t i) { return 6 + i % 10; }
+
+// The next entry in reading order (row by row, left before right), skipping the
+// empty places of a page with fewer than twenty entries.
+std::uint8_t reading_step(std::uint8_t i, bool forward) {
+    std::uint8_t place = static_cast<std::uint8_t>(2 * (i % 10) + i / 10);
+    do {
+        place = static_cast<std::uint8_t>((place + (forward ? 1 : grid_slots - 1)) % grid_slots);
+        i = static_cast<std::uint8_t>(10 * (place % 2) + place / 2);
+    } while (i >= grid_count());
+    return i;
+}
+
+void draw_grid_label(std::uint8_t i, bool highlighted) {
+    if (!on_page_two) {
+        draw_extension_label(i, highlighted);
+        return;
+    }
+    select_item_colour(highlighted);
+    write_at(grid_column(i), grid_row(i), newer_labels[i]);
+    platform::console_set_attribute(value_attribute);
+}
+
+void draw_grid_value(std::uint8_t i) {
+    if (!on_page_two) {
+        draw_extension_value(i);
+        return;
+    }
+    platform::console_goto(static_cast<std::uint8_t>(grid_column(i) + 5), static_cast<std::uint8_t>(grid_row(i)));
+    print_yes_no(switch_bit_on(config.reserved_word, newer_bit(i)) ? 1 : 0);
+}
+
+void toggle_grid_value(std::uint8_t i) {
+    if (on_page_two) {
+        std::uint8_t bit = newer_bit(i);
+        config.reserved_word = with_switch_bit(config.reserved_word, bit, !switch_bit_on(config.reserved_word, bit));
+    } else {
+        std::uint8_t& enabled = config.extension_enabled[i];
+        enabled = enabled == 0 ? 1 : 0;
+    }
+    draw_grid_value(i);
+}
+
+// The box, its page key in the frame, and every entry; the first one highlighted.
+void draw_grid_page() {
+    draw_box(26, 4, 54, 20, 12, 0);
+    platform::console_set_attribute(12);
+    write_at(44, 20, on_page_two ? " PgUp 2/2 " : " PgDn 1/2 ");
+    platform::console_set_attribute(15);
+    write_at(29, 18, "  <ESC> when finished");
+    if (on_page_two) {
+        platform::console_set_attribute(7);
+        write_at(29, 16, "ANS: all SAUCE text art");
+        write_at(29, 17, "Var: new BMP/GIF/WAV/MOD");
+    }
+    for (std::uint8_t i = 0; i < grid_count(); ++i) draw_grid_label(i, false);
+    platform::console_set_attribute(value_attribute);
+    for (std::uint8_t i = 0; i < grid_count(); ++i) draw_grid_value(i);
+    draw_grid_label(0, true);
+}
 
 void edit_allfiles_name() {
     set_config_text(config.allfiles_name, edit_field(ConfigText::capacity, config_text(config.allfiles_name), 32, 9, false));
@@ -103,36 +179,34 @@ void draw_extension_value(std::uint8_t i) {
 
 void extension_grid_screen() {
     grid_index = 0;
+    on_page_two = false;
     save_screen(shared_screen_buffer);
-    draw_box(26, 4, 54, 20, 12, 0);
-    platform::console_set_attribute(15);
-    write_at(29, 18, "  <ESC> when finished");
-    for (std::uint8_t i = 0; i < extension_count; ++i) draw_extension_label(i, false);
-    platform::console_set_attribute(value_attribute);
-    for (std::uint8_t i = 0; i < extension_count; ++i) draw_extension_value(i);
-    draw_extension_label(0, true);
+    draw_grid_page();
     for (std::uint16_t k = 0; k != key::esc;) {
         k = read_key();
+        if ((k == page_down && !on_page_two) || (k == page_up && on_page_two)) {
+            on_page_two = !on_page_two;
+            grid_index = 0;
+            draw_grid_page();
+            continue;
+        }
         int next = grid_index;
+        int last = grid_count() - 1;
         if (k == key::down) {
             next = grid_index + 1;
         } else if (k == key::up) {
             next = grid_index - 1;
-        } else if (k == key::right) {
-            next = grid_index == 19 ? 0 : (grid_index < 10 ? grid_index + 10 : grid_index - 9);
-        } else if (k == key::left) {
-            next = grid_index == 0 ? 19 : (grid_index < 10 ? grid_index + 9 : grid_index - 10);
+        } else if (k == key::right || k == key::left) {
+            next = reading_step(grid_index, k == key::right);
         } else if (k == key::enter) {
-            std::uint8_t& enabled = config.extension_enabled[grid_index];
-            enabled = enabled == 0 ? 1 : 0;
-            draw_extension_value(grid_index);
+            toggle_grid_value(grid_index);
         }
-        if (next < 0) next = 19;
-        if (next > 19) next = 0;
+        if (next < 0) next = last;
+        if (next > last) next = 0;
         if (next != grid_index) {
-            draw_extension_label(grid_index, false);
-            draw_extension_label(static_cast<std::uint8_t>(next), true);
-            draw_extension_value(static_cast<std::uint8_t>(next));
+            draw_grid_label(grid_index, false);
+            draw_grid_label(static_cast<std::uint8_t>(next), true);
+            draw_grid_value(static_cast<std::uint8_t>(next));
             grid_index = static_cast<std::uint8_t>(next);
         }
     }

@@ -72,6 +72,14 @@ inline std::vector<DescribeCase> describe_cases() {
          "Description of TOOL.LHA"},
         {"PLAIN.DAT", "nothing to tell", "", next_file, ""},
         {"KEPT.DAT", "nothing to tell", "Kept as it was", next_file, "Kept as it was"},
+        // Newer kinds: a PNG's IHDR, 100 MPEG-1 layer III frames of 417 bytes at
+        // 128 kbit/s (2.6 s), an XM's title.
+        {"PIC.PNG", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x02\x80\0\0\x01\xE0\x08\x02\0\0\0\0\0\0\0", 33),
+         "", import_new, "[640x480x16.7m]"},
+        {"SONG.MP3", [] { std::string all; for (int i = 0; i < 100; ++i) all += std::string("\xFF\xFB\x90\x00", 4) + std::string(413, 'U'); return all; }(),
+         "Great tune", import_replacing, "[2.6sec@44100Hz] Great tune"},
+        {"TUNE.XM", "Extended Module: Stereo Samples     \x1A" + std::string(300, '\0'), "", import_new,
+         "XM Music Module: Stereo Samples\r\n"},
     };
 }
 

@@ -361,7 +361,7 @@ TEST(DosStartup, AChildGetsAllMemoryButWhatTagwriteKeeps) {
                 parent * 16, whole * 16, free_before * 16, free_in_child * 16, free_beside_whole * 16);
     EXPECT_LE(parent * 16, 8 * 1024) << "TAGWRITE keeps more than 8 KB";
     EXPECT_GT(whole * 16, 30 * 1024) << "the child should have run beside the whole program";
-    EXPECT_LT(whole * 16, 52 * 1024) << "TAGWRITE keeps more than 52 KB";
+    EXPECT_LT(whole * 16, 62 * 1024) << "TAGWRITE keeps more than 62 KB";
     // What the swap saves goes to the child (give or take one block header).
     EXPECT_GE(free_in_child - free_beside_whole, whole - parent - 1);
     EXPECT_EQ(r.keys_after_unswapped_child, dos_test::keys_one);

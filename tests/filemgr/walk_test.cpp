@@ -31,13 +31,13 @@ std::string gif_640x480x256() { return "GIF89a" + le16(640) + le16(480) + std::s
 
 std::string wav_10s_22050() {
     return "RIFF" + le32(220500) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) + le32(22050) + le32(22050) + le16(1) +
-           le16(8) + "data" + le32(0);
+           le16(8) + "data" + le32(220500 - 36);
 }
 
 std::string module_titled(const std::string& title) {
     std::string bytes = title;
     bytes.resize(20, '\0');
-    return bytes + std::string(1100, 'm');
+    return bytes + std::string(1060, 'm') + "M.K." + std::string(36, 'm');  // a module's signature at 1080
 }
 
 // An "archive": a first line that carries the signature, then the FILE_ID.DIZ the

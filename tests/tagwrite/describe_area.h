@@ -38,6 +38,8 @@ protected:
         run = RunState();
         run.ra_dir = dos(ra) + "\\";
         run.config = creation_config_block();
+        // The old formats as they were; tests of the newer kinds switch them on.
+        run.config.reserved_word = 0xFFFFFFFFu;
         Text archivers_path = dos(archivers) + "\\";
         ASSERT_LE(archivers_path.size(), ConfigText::capacity) << "temporary folder path too long for the block";
         set_config_text(run.config.archivers_path, archivers_path);

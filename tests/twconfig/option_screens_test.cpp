@@ -203,3 +203,77 @@ TEST_F(OptionScreens, EmptyAllfilesNameShowsNoWarning) {
     run(to_text_options + enter + Keys{key::down, key::enter, key::enter});
     EXPECT_TRUE(screen_test::delays().empty());
 }
+
+// ---- The grid's second page: the newer kinds and the newer variants --------------
+
+namespace {
+
+constexpr std::uint16_t page_down = 0x5100, page_up = 0x4900;
+constexpr std::size_t reserved_word = 123;
+const char* const newer_labels[19] = {"PNG:", "JPG:", "LBM:", "FLI:", "MP3:", "OGG:", "FLA:", "AIF:", "AU: ", "XM: ",
+                                      "S3M:", "IT: ", "MTM:", "STM:", "MID:", "ANS:", "7Z: ", "ACE:", "Var:"};
+
+std::uint32_t stored_reserved_word(const std::string& record) {
+    std::uint32_t word = 0;
+    for (int i = 3; i >= 0; --i) word = (word << 8) | static_cast<std::uint8_t>(record[reserved_word + i]);
+    return word;
+}
+
+}  // namespace
+
+TEST_F(OptionScreens, PageTwoShowsTheNewerKindsAndThePageKeysInTheFrame) {
+    run(to_grid + enter);
+    expect_text(44, 20, " PgDn 1/2 ", 12);
+    run(to_grid + enter + Keys{page_down});
+    expect_text(44, 20, " PgUp 2/2 ", 12);
+    expect_text(29, 18, "  <ESC> when finished", 15);
+    for (int i = 0; i < 19; ++i) {
+        expect_text(grid_x(i), grid_y(i), newer_labels[i], i == 0 ? 113 : 7);
+        expect_text(grid_x(i) + 5, grid_y(i), "Yes", 3);
+    }
+    expect_text(grid_x(19), grid_y(19), "        ", 12);  // no twentieth entry: the box alone
+    // PgDn on page two and PgUp on page one change nothing; PgUp goes back.
+    std::vector<std::uint8_t> page_two = screen_test::memory();
+    run(to_grid + enter + Keys{page_down, page_down});
+    EXPECT_EQ(screen_test::memory(), page_two);
+    run(to_grid + enter + Keys{page_down, page_up});
+    expect_text(grid_x(19), grid_y(19), "ZOO:", 7);
+    EXPECT_EQ(highlighted_extension(), 0);
+}
+
+TEST_F(OptionScreens, PageTwoMovesOverItsNineteenEntries) {
+    struct Case {
+        int from;
+        std::uint16_t key;
+        int to;
+    } cases[] = {
+        {0, key::up, 18},    {18, key::down, 0},  {9, key::down, 10}, {0, key::right, 10}, {10, key::right, 1},
+        {9, key::right, 0},  {0, key::left, 9},   {8, key::right, 18}, {18, key::right, 9}, {18, key::left, 8},
+    };
+    for (const Case& c : cases) {
+        Keys script = to_grid + enter + Keys{page_down} + repeat(key::down, c.from);
+        run(script);
+        ASSERT_EQ(highlighted_extension(), c.from);
+        run(script + Keys{c.key});
+        EXPECT_EQ(highlighted_extension(), c.to) << c.from << " then key " << std::hex << c.key;
+    }
+}
+
+TEST_F(OptionScreens, PageTwoEnterSetsTheSwitchBitsOfTheReservedWord) {
+    // MP3 (bit 4), ACE (bit 17) and the newer variants (bit 31) switched off.
+    Keys script = to_grid + enter + Keys{page_down} + repeat(key::down, 4) + enter + repeat(key::down, 13) + enter +
+                  Keys{key::down, key::enter};
+    run(script);
+    expect_text(grid_x(4) + 5, grid_y(4), "No ", 3);
+    expect_text(grid_x(17) + 5, grid_y(17), "No ", 3);
+    expect_text(grid_x(18) + 5, grid_y(18), "No ", 3);
+    run(script + esc + esc);
+    std::string bytes = record();
+    EXPECT_EQ(stored_reserved_word(bytes), (1u << 4) | (1u << 17) | (1u << 31));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(bytes[extension_enabled + static_cast<std::size_t>(i)], 1) << i;
+
+    // Switched back on, the word is 0 again; an old entry's switch stays apart.
+    test_support::write_file(tagwrite, program_bytes);
+    run(script + Keys{key::enter, key::up, key::enter} + repeat(key::up, 13) + enter + esc + esc);
+    EXPECT_EQ(stored_reserved_word(record()), 0u);
+}

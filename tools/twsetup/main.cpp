@@ -15,6 +15,7 @@
 #include "platform/host/host_program.h"
 #include "platform/platform.h"
 #include "shared/config_block.h"
+#include "shared/new_kinds.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ void usage(std::FILE* to) {
         "  --allfiles-columns N,D    name and description columns of the allfiles list\n"
         "  --enable EXT,...       switch extensions on (all: every one)\n"
         "  --disable EXT,...      switch extensions off (all: every one)\n"
+        "  --enable-new KIND,...  switch newer kinds on: any extension of a row (PNG, IT,\n"
+        "                         XB, ...), VARIANTS (newer BMP/GIF/WAV/MOD) or ALL\n"
+        "  --disable-new KIND,... switch newer kinds off (bits of reserved_word)\n"
         "  --ads yes|no           import .ADS companions of .LHA files\n"
         "  --sda yes|no           import .SDA companions of .SDN files\n"
         "  --show                 print the block (after any change); alone it never writes\n"
@@ -99,6 +103,58 @@ void switch_extensions(const std::string& option, const std::string& list, Confi
     }
 }
 
+// ---- The newer kinds: switch bits of reserved_word ----------------------------
+
+// The switch bit a word names: a row by any of its extensions, VARIANTS bit 31.
+bool newer_kind_bit(const std::string& word, std::uint8_t& bit) {
+    if (word == "VARIANTS") {
+        bit = newer_variants_bit;
+        return true;
+    }
+    for (std::uint8_t row = 0; row < new_kind_count; ++row) {
+        std::string names = std::string(" ") + new_kind_names[row] + " ";
+        if (names.find(" " + word + " ") != std::string::npos) {
+            bit = row;
+            return true;
+        }
+    }
+    return false;
+}
+
+void switch_newer_kinds(const std::string& option, const std::string& list, ConfigBlock& block, bool on) {
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t comma = list.find(',', at);
+        std::string word = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        for (char& c : word)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        std::uint8_t bit = 0;
+        if (word == "ALL") {
+            for (std::uint8_t row = 0; row < new_kind_count; ++row)
+                block.reserved_word = with_switch_bit(block.reserved_word, row, on);
+            block.reserved_word = with_switch_bit(block.reserved_word, newer_variants_bit, on);
+        } else if (newer_kind_bit(word, bit)) {
+            block.reserved_word = with_switch_bit(block.reserved_word, bit, on);
+        } else {
+            fail(option + ": " + word + " is none of the newer kinds");
+        }
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+}
+
+void show_newer_kinds(const ConfigBlock& block) {
+    std::printf("newer kinds on    ");
+    for (std::uint8_t row = 0; row < new_kind_count; ++row) {
+        if (!new_kind_on(block, row)) continue;
+        std::string names = new_kind_names[row];
+        for (char& c : names)
+            if (c == ' ') c = '/';
+        std::printf(" %s", names.c_str());
+    }
+    std::printf("\nnewer variants     %s\n", newer_variants_on(block) ? "on" : "off");
+}
+
 // A damaged or hand-made block may hold any byte: control bytes and bytes
 // beyond ASCII are shown escaped, never sent raw to the terminal.
 std::string shown(const ConfigText& field) {
@@ -143,6 +199,7 @@ void show(const ConfigBlock& block) {
     for (std::size_t i = 0; i < extension_count; ++i)
         if (block.extension_enabled[i]) std::printf(" %s", i == 12 ? "SCx" : extensions[i]);
     std::printf("\n");
+    show_newer_kinds(block);
 }
 
 struct Setting {
@@ -158,6 +215,7 @@ bool read_options(int argc, char** argv, std::vector<Setting>& settings, bool& s
         {"files-bbs-columns", required_argument, nullptr, 0},
         {"allfiles-columns", required_argument, nullptr, 0},
         {"enable", required_argument, nullptr, 0},    {"disable", required_argument, nullptr, 0},
+        {"enable-new", required_argument, nullptr, 0}, {"disable-new", required_argument, nullptr, 0},
         {"ads", required_argument, nullptr, 0},       {"sda", required_argument, nullptr, 0},
         {"show", no_argument, nullptr, 's'},          {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
@@ -186,6 +244,8 @@ void apply(const Setting& setting, ConfigBlock& block) {
     else if (option == "--allfiles-columns") columns(option, value, block.allfiles_nameoff, block.allfiles_descoff);
     else if (option == "--enable") switch_extensions(option, value, block, true);
     else if (option == "--disable") switch_extensions(option, value, block, false);
+    else if (option == "--enable-new") switch_newer_kinds(option, value, block, true);
+    else if (option == "--disable-new") switch_newer_kinds(option, value, block, false);
     else if (option == "--ads") block.retrieve_ads = yes_no(option, value);
     else if (option == "--sda") block.retrieve_sda = yes_no(option, value);
 }
