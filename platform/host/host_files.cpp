@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
 
+#include "platform/host/file_replace.h"
 #include "platform/host/host_paths.h"
+#include "platform/host/host_program.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -36,17 +39,65 @@ bool write_all(int fd, const void* bytes, std::size_t count) {
 }
 
 }  // namespace
+}  // namespace platform
+
+namespace host {
+
+// Without O_NONBLOCK, opening a FIFO waits for a writer forever; only plain files
+// (reached through any links) are files to read, never a folder or a device such
+// as /dev/zero that would never end.
+int open_plain_file(const std::string& host_path) {
+    int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool is_plain_file(const std::string& host_path) {
+    struct stat st;
+    return stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+std::string file_error;
+}
+
+void note_file_error(const std::string& message) { file_error = message; }
+const std::string& last_file_error() { return file_error; }
+
+}  // namespace host
+
+namespace platform {
+namespace {
+
+bool read_whole_file(const std::string& name, std::string& content) {
+    int fd = host::open_plain_file(name);
+    if (fd < 0) return false;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return ok;
+}
+
+}  // namespace
 
 File open_read(const Text& path) {
     std::string name = host::host_path(path);
-    if (name.empty()) return no_file;
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-        close(fd);
-        return no_file;
-    }
-    return as_file(fd);
+    return name.empty() ? no_file : as_file(host::open_plain_file(name));
 }
 
 File create_file(const Text& path) {
@@ -87,7 +138,9 @@ void file_close(File file) {
 bool file_attributes(const Text& path, std::uint8_t& attributes) {
     std::string name = host::host_path(path);
     struct stat st;
-    if (name.empty() || stat(name.c_str(), &st) != 0) return false;
+    // A FIFO or device is no file to DOS programs: what is not a plain file or a
+    // folder is reported as absent, as open_read would find it.
+    if (name.empty() || stat(name.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return false;
     attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= 0x10;
     if (access(name.c_str(), W_OK) != 0) attributes |= 0x01;
@@ -106,52 +159,24 @@ bool delete_file(const Text& path) {
 }
 
 // Linux will not open a running program for writing, and a crash must never leave
-// half a file: the new content is written to a copy beside it, which then takes the
-// old one's place in one rename, keeping its mode bits.
+// half a file: the whole file is read, changed in memory and replaced in one step,
+// under its lock so that two writers cannot lose each other's change.
 bool rewrite_file_bytes(const Text& path, std::uint32_t position, const void* bytes, std::uint16_t count) {
     std::string name = host::host_path(path);
     if (name.empty()) return false;
-    int in = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<off_t>(position) > st.st_size) {
-        close(in);
+    host_files::FileLock lock(name);
+    if (!lock.held()) {
+        host::note_file_error(lock.error());
         return false;
     }
-    std::string temporary = name + ".tw-new";
-    int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    off_t left = position;
-    while (ok && left > 0) {
-        ssize_t n = read(in, buffer, static_cast<std::size_t>(left < static_cast<off_t>(sizeof buffer) ? left : sizeof buffer));
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0 && write_all(out, buffer, static_cast<std::size_t>(n));
-        left -= n > 0 ? n : 0;
-    }
-    ok = ok && write_all(out, bytes, count);
-    off_t after = static_cast<off_t>(position) + count;
-    if (ok && after < st.st_size && lseek(in, after, SEEK_SET) == after) {
-        for (;;) {
-            ssize_t n = read(in, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            if (!(ok = write_all(out, buffer, static_cast<std::size_t>(n)))) break;
-        }
-    }
-    close(in);
-    ok = fchmod(out, st.st_mode & 07777) == 0 && fsync(out) == 0 && ok;
-    ok = close(out) == 0 && ok;
-    if (ok) ok = rename(temporary.c_str(), name.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
-    return ok;
+    std::string content;
+    if (!read_whole_file(name, content) || position > content.size()) return false;
+    content.replace(position, std::min<std::size_t>(count, content.size() - position),
+                    static_cast<const char*>(bytes), count);
+    std::string error;
+    if (host_files::replace_file(name, content, error)) return true;
+    host::note_file_error(error);
+    return false;
 }
 
 Text current_directory() {

@@ -1,0 +1,353 @@
+// Replacing a file on the host safely, and the lock that lets writers take turns.
+
+#include "platform/host/file_replace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace host_files {
+namespace {
+
+constexpr std::size_t random_letters = 8;
+constexpr std::size_t name_part_limit = 100;  // keeps the temporary name within NAME_MAX
+constexpr auto lock_patience = std::chrono::seconds(60);
+constexpr auto lock_poll = std::chrono::milliseconds(5);
+
+using Identity = std::pair<dev_t, ino_t>;
+
+// Locks this process holds. flock conflicts between two descriptors of one process
+// too, so a second FileLock on the same object joins the first instead of waiting.
+struct HeldLock {
+    std::vector<Identity> objects;
+    std::vector<int> descriptors;
+    int users = 0;
+};
+std::list<HeldLock> held_locks;
+
+HeldLock* held_lock_of(const Identity& object) {
+    for (HeldLock& lock : held_locks)
+        for (const Identity& id : lock.objects)
+            if (id == object) return &lock;
+    return nullptr;
+}
+
+std::string folder_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string reason(int error_number) {
+    if (error_number == EFBIG) return "the file size limit (ulimit -f) is too small for it";
+    return std::strerror(error_number);
+}
+
+// What a lock on path is taken on: the file a link names, the folder of a
+// missing file (or of anything that is neither a plain file nor a folder).
+bool lock_object(const std::string& path, std::string& object, std::string& error) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        char real[PATH_MAX];
+        if (!realpath(path.c_str(), real)) {
+            error = path + ": " + reason(errno);
+            return false;
+        }
+        object = real;
+        return true;
+    }
+    object = folder_of(path);
+    if (stat(object.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = path + ": its folder cannot be reached";
+        return false;
+    }
+    return true;
+}
+
+bool identity_of(const std::string& path, Identity& id) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+bool write_all(int fd, const char* bytes, std::size_t count, int& error_number) {
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_number = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string random_name_part() {
+    static const char letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    unsigned char noise[random_letters];
+    if (getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise))
+        for (unsigned char& c : noise) c = static_cast<unsigned char>(std::rand());
+    std::string part;
+    for (unsigned char c : noise) part += letters[c % (sizeof letters - 1)];
+    return part;
+}
+
+std::string temporary_prefix(const std::string& target) {
+    return "." + name_of(target).substr(0, name_part_limit) + ".";
+}
+
+// Under the file's lock no other writer of it is at work, so a temporary file of
+// its pattern can only be left by a run that was killed.
+void remove_stale_temporaries(const std::string& target) {
+    std::string folder = folder_of(target);
+    std::string prefix = temporary_prefix(target);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() == prefix.size() + random_letters + temporary_suffix.size() && name.starts_with(prefix) &&
+            is_temporary_name(name))
+            stale.emplace_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : stale) {
+        std::string path = folder + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    }
+}
+
+void sync_folder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);  // some file systems cannot; the rename has happened either way
+    close(fd);
+}
+
+// The file that is really replaced, its mode and owner when it exists.
+struct Target {
+    std::string path;
+    bool exists = false;
+    struct stat st {};
+};
+
+bool find_target(const std::string& host_path, AtLink at_link, Target& target, std::string& error) {
+    if (host_path.empty() || host_path.back() == '/') {
+        error = host_path + ": not a file name";
+        return false;
+    }
+    struct stat st;
+    target.path = host_path;
+    if (lstat(host_path.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            error = host_path + ": " + reason(errno);
+            return false;
+        }
+        return true;  // a new file
+    }
+    if (S_ISLNK(st.st_mode) && at_link == AtLink::replace_link) return true;
+    if (S_ISLNK(st.st_mode)) {
+        char real[PATH_MAX];
+        if (!realpath(host_path.c_str(), real)) {
+            error = host_path + ": a symbolic link to nothing that can be written (" + reason(errno) + ")";
+            return false;
+        }
+        target.path = real;
+        if (lstat(real, &st) != 0) {
+            error = host_path + ": " + reason(errno);
+            return false;
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = host_path + ": not a plain file (a folder, FIFO or device), left as it is";
+        return false;
+    }
+    target.exists = true;
+    target.st = st;
+    return true;
+}
+
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+template <typename Fill>
+bool replace_with(const std::string& host_path, AtLink at_link, std::string& error, Fill fill) {
+    // A file-size limit is a write error to report, not a reason to die mid-write.
+    signal(SIGXFSZ, SIG_IGN);
+    Target target;
+    if (!find_target(host_path, at_link, target, error)) return false;
+    FileLock lock(at_link == AtLink::replace_link ? folder_of(target.path) : target.path);
+    if (!lock.held()) {
+        error = lock.error();
+        return false;
+    }
+    // The file may have been replaced while this writer waited for its turn.
+    if (at_link == AtLink::replace_target && !find_target(host_path, at_link, target, error)) return false;
+    remove_stale_temporaries(target.path);
+
+    std::string temporary;
+    int out = -1;
+    for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+        temporary = folder_of(target.path) + "/" + temporary_prefix(target.path) + random_name_part() +
+                    std::string(temporary_suffix);
+        out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST) break;
+    }
+    if (out < 0) {
+        error = host_path + ": cannot create a temporary file beside it: " + reason(errno);
+        return false;
+    }
+    int error_number = 0;
+    bool ok = fill(out, error_number);
+    if (ok && target.exists) {
+        // Keeping the owner may be beyond this user; the group may still be kept.
+        if ((target.st.st_uid != geteuid() || target.st.st_gid != getegid()) &&
+            fchown(out, target.st.st_uid, target.st.st_gid) != 0)
+            (void)!fchown(out, static_cast<uid_t>(-1), target.st.st_gid);
+    }
+    mode_t mode = target.exists ? (target.st.st_mode & 07777) : new_file_mode();
+    if (ok && fchmod(out, mode) != 0) ok = false, error_number = errno;
+    if (ok && fsync(out) != 0) ok = false, error_number = errno;
+    // The lock moves to the new file with the rename, so that a writer arriving
+    // now waits for this one's lock to end instead of locking the new file at once.
+    int kept = ok ? dup(out) : -1;
+    if (kept >= 0) flock(kept, LOCK_EX | LOCK_NB);  // private yet: cannot be busy
+    if (close(out) != 0 && ok) ok = false, error_number = errno;
+    if (ok && rename(temporary.c_str(), target.path.c_str()) != 0) ok = false, error_number = errno;
+    if (!ok) {
+        unlink(temporary.c_str());
+        if (kept >= 0) close(kept);
+        error = host_path + ": cannot be written: " + reason(error_number) + "; the old file is kept";
+        return false;
+    }
+    sync_folder(folder_of(target.path));
+    // A lock this process holds on longer than this write (a read-modify-write
+    // around it) now covers the new file as well.
+    HeldLock* held = nullptr;
+    Identity old_file{target.st.st_dev, target.st.st_ino}, folder;
+    if (target.exists) held = held_lock_of(old_file);
+    else if (identity_of(folder_of(target.path), folder)) held = held_lock_of(folder);
+    struct stat st;
+    if (held && fstat(kept, &st) == 0) {
+        if (target.exists) std::erase(held->objects, old_file);  // its number may be given to another file
+        held->objects.push_back({st.st_dev, st.st_ino});
+        held->descriptors.push_back(kept);
+    } else {
+        close(kept);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_temporary_name(std::string_view name) {
+    return name.size() > 1 + temporary_suffix.size() && name.front() == '.' && name.ends_with(temporary_suffix);
+}
+
+bool replace_file(const std::string& host_path, std::string_view bytes, std::string& error, AtLink at_link) {
+    return replace_with(host_path, at_link, error, [bytes](int out, int& error_number) {
+        return write_all(out, bytes.data(), bytes.size(), error_number);
+    });
+}
+
+bool replace_file_from(const std::string& host_path, int source_fd, std::string& error, AtLink at_link) {
+    return replace_with(host_path, at_link, error, [source_fd](int out, int& error_number) {
+        char block[65536];
+        for (;;) {
+            ssize_t got = read(source_fd, block, sizeof block);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                error_number = errno;
+                return false;
+            }
+            if (got == 0) return true;
+            if (!write_all(out, block, static_cast<std::size_t>(got), error_number)) return false;
+        }
+    });
+}
+
+FileLock::FileLock(const std::string& host_path, Wait wait) {
+    auto deadline = std::chrono::steady_clock::now() + lock_patience;
+    for (;;) {
+        std::string object;
+        if (!lock_object(host_path, object, error_)) return;
+        Identity id;
+        if (std::chrono::steady_clock::now() > deadline) {
+            error_ = host_path + ": cannot be locked: it keeps changing";
+            return;
+        }
+        if (!identity_of(object, id)) continue;  // gone between two looks: look again
+        if (HeldLock* held = held_lock_of(id)) {
+            ++held->users;
+            key_ = held;
+            return;
+        }
+        int fd = open(object.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0 || Identity{st.st_dev, st.st_ino} != id) {
+            if (fd >= 0) close(fd);
+            if (fd < 0 && errno != ENOENT) {
+                error_ = host_path + ": cannot be locked: " + reason(errno);
+                return;
+            }
+            continue;
+        }
+        while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || wait == Wait::not_at_all || std::chrono::steady_clock::now() > deadline) {
+                busy_ = errno == EWOULDBLOCK;
+                error_ = host_path + (busy_ ? ": another program is writing it" : ": cannot be locked: " + reason(errno));
+                close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(lock_poll);
+        }
+        // The name may lead elsewhere now: a writer before this one renamed a new
+        // file into place, or a missing file was created.
+        std::string now;
+        Identity now_id;
+        if (lock_object(host_path, now, error_) && identity_of(now, now_id) && now_id == id) {
+            held_locks.push_back(HeldLock{{id}, {fd}, 1});
+            key_ = &held_locks.back();
+            return;
+        }
+        close(fd);
+        if (!error_.empty()) return;
+    }
+}
+
+FileLock::~FileLock() {
+    if (!key_) return;
+    HeldLock* held = static_cast<HeldLock*>(key_);
+    if (--held->users > 0) return;
+    for (int fd : held->descriptors) close(fd);
+    held_locks.remove_if([held](const HeldLock& lock) { return &lock == held; });
+}
+
+}  // namespace host_files

@@ -1,0 +1,61 @@
+#pragma once
+// The one way every program on the host replaces a file: a private temporary file
+// in the same folder, written, flushed to disk and renamed over the old one, so a
+// crash, a full disk or a file-size limit leaves the old file or the new one,
+// whole. Writers of one file take turns through an advisory lock.
+
+#include <string>
+#include <string_view>
+
+namespace host_files {
+
+// Temporary files are named "." + the file's name + "." + random letters + this
+// suffix: no DOS 8.3 name starts with a dot or has two, so nothing that walks a
+// file area can take one for an area file.
+inline constexpr std::string_view temporary_suffix = ".tw-tmp";
+bool is_temporary_name(std::string_view name);
+
+// What a symbolic link standing at the path means.
+enum class AtLink {
+    replace_target,  // the file it names is replaced and the link stays (a shared listing stays shared)
+    replace_link,    // the link itself is replaced by the new file (output into a folder others can write)
+};
+
+// Replaces the file at host_path with bytes, or creates it. Mode bits and owner of
+// an existing file are kept (the owner as far as the user may). A target that is
+// not a plain file (folder, FIFO, device, link to nothing) is refused. On failure
+// error names the file and the reason, and the old file is untouched. Takes the
+// file's lock for the time of the write unless this process holds it already.
+bool replace_file(const std::string& host_path, std::string_view bytes, std::string& error,
+                  AtLink at_link = AtLink::replace_target);
+// The same with the bytes read from source_fd to its end.
+bool replace_file_from(const std::string& host_path, int source_fd, std::string& error,
+                       AtLink at_link = AtLink::replace_target);
+
+// An advisory lock (flock) held while it lives, for a read-modify-write of a file:
+// take it, read, change, replace_file, let it go. It locks the file a link names
+// (a missing file: its folder; a folder: the folder itself), checks after waiting
+// that the name still leads to what it locked (a writer before it may have renamed
+// a new file into place) and tries again when not. A lock this process already
+// holds on the same object is shared, never waited for. Lock descriptors are not
+// inherited by child programs.
+class FileLock {
+public:
+    enum class Wait { up_to_a_minute, not_at_all };
+    explicit FileLock(const std::string& host_path, Wait wait = Wait::up_to_a_minute);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return key_ != nullptr; }
+    // Why it is not held: another program holds it, or the path cannot be reached.
+    const std::string& error() const { return error_; }
+    bool busy() const { return busy_; }
+
+private:
+    void* key_ = nullptr;
+    std::string error_;
+    bool busy_ = false;
+};
+
+}  // namespace host_files
