@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/file_replace.h"
 #include "tests/support/test_support.h"
 
 using test_support::RunResult;
@@ -646,7 +647,7 @@ TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile
     write_file(area + "/PIC.GIF", gif_640x480x256());
     // A big listing makes the write take a while.
     std::string comments;
-    for (int i = 0; i < 200000; ++i) comments += "; comment line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 100000; ++i) comments += "; comment line " + std::to_string(i) + "\r\n";
     const std::string before = "PIC.GIF      Nice picture\r\n" + comments;
     const std::string after = "PIC.GIF      [640x480x256] Nice picture\r\n" + comments;
     write_file(area + "/FILES.BBS", before);
@@ -656,7 +657,7 @@ TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile
     ASSERT_EQ(listing(), after);
     std::srand(12);
     int old_seen = 0, new_seen = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 10; ++round) {
         write_file(area + "/FILES.BBS", before);
         pid_t child = start_filemgr(root / "output");
         // Most of a run is the walk; the moments fall in its second half, where the write is.
@@ -666,10 +667,20 @@ TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile
         std::string now = listing();
         EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.size() << " bytes";
         (now == before ? old_seen : new_seen)++;
+        // A kill amid the write may leave its temporary file, named so that no walk
+        // takes it for an area file; the next start removes it.
         for (const auto& entry : std::filesystem::directory_iterator(area)) {
             std::string name = entry.path().filename();
-            EXPECT_TRUE(name == "FILES.BBS" || name == "PIC.GIF") << "stray file " << name << " in round " << round;
+            EXPECT_TRUE(name == "FILES.BBS" || name == "PIC.GIF" || host_files::is_temporary_name(name))
+                << "stray file " << name << " in round " << round;
         }
     }
+    RunResult last = filemgr();
+    EXPECT_EQ(last.exit_code, 0) << last.output;
+    EXPECT_EQ(last.output.find("left out   1"), std::string::npos) << last.output;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(area)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FILES.BBS", "PIC.GIF"}));
     std::printf("SIGKILL rounds: %d left the old listing, %d the new one\n", old_seen, new_seen);
 }

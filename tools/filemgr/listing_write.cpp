@@ -1,5 +1,9 @@
 #include "tools/filemgr/listing_write.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/host/file_replace.h"
 #include "tools/filemgr/display.h"
 
@@ -18,6 +22,26 @@ bool differs(const AreaFile& file) {
 }
 
 }  // namespace
+
+void remove_stale_writes(const std::string& path) {
+    host_files::FileLock lock(path, host_files::FileLock::Wait::not_at_all);
+    if (!lock.held()) return;
+    std::size_t slash = path.rfind('/');
+    std::string folder = path.substr(0, slash), prefix = "." + path.substr(slash + 1) + ".";
+    std::vector<std::string> stale;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.rfind(prefix, 0) == 0 && host_files::is_temporary_name(name)) stale.push_back(name);
+        }
+        closedir(dir);
+    }
+    for (const std::string& name : stale) {
+        struct stat st;
+        std::string file = folder + "/" + name;
+        if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(file.c_str());
+    }
+}
 
 ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files) {
     ListingRead read;

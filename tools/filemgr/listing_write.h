@@ -24,6 +24,11 @@ struct ListingRead {
 // the lines TAGWRITE reads after it (foreign).
 ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files);
 
+// Removes what a killed write of FILES.BBS left beside it (temporary files the
+// host's replace names so that no walk takes them for area files), under the
+// file's lock, so no write at work loses its file. Waits for no one.
+void remove_stale_writes(const std::string& path);
+
 struct WriteCounts {
     std::size_t changed = 0, added = 0, kept_edit = 0;
 };

@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     scan_area(walk.area, walk.files, walk.left_out);
     for (AreaFile& file : walk.files) file.dos_path = walk.area_for_tagwrite + file.name;
     walk.listing_path = host::host_path(walk.area + "/FILES.BBS");
+    remove_stale_writes(walk.listing_path);
     ListingRead read = read_listing(walk.listing_path, walk.files);
     if (read.state == FileState::not_plain || read.state == FileState::unreadable)
         return say(exit_not_done, not_a_listing(walk.listing_path, read));
