@@ -93,7 +93,15 @@ RunOutcome run_tagwrite(const std::string& program, const std::vector<std::strin
     }
     if (stop_signal) kill(-child, SIGTERM);
     if (time_limit > 0) alarm(static_cast<unsigned>(time_limit));
-    while (waitpid(child, &outcome.status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        pid_t got = waitpid(child, &outcome.status, terminal ? WUNTRACED : 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || !WIFSTOPPED(outcome.status)) break;
+        // Ctrl+Z stopped the run: filemgr stops with it, and both go on together.
+        hand_terminal_to(getpgrp());
+        raise(SIGTSTP);
+        hand_terminal_to(child);
+        kill(-child, SIGCONT);
     }
     alarm(0);
     child_group = 0;

@@ -1,6 +1,7 @@
 #include "tools/filemgr/walk.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ constexpr std::size_t dos_line_limit = 255;
 constexpr int runs_a_file_needs = 3;
 
 bool write_whole(const std::string& path, const std::string& bytes, std::string& why) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
@@ -194,7 +195,11 @@ void walk_area(Walk& walk) {
             break;
         }
         walk.witness.drain();
-        if (stop_asked()) break;
+        // Ctrl+C on the terminal reaches the run, which holds the terminal, not filemgr.
+        if (stop_asked() || (WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT)) {
+            walk.interrupted = true;
+            break;
+        }
         if (run.timed_out) {
             walk.stopped = file.name + ": TAGWRITE did not end within " + std::to_string(walk.options.time_limit) +
                            " seconds and was stopped, with what it had started (see --time-limit)";
@@ -229,7 +234,7 @@ void walk_area(Walk& walk) {
         }
         if (outcome.ended) break;
     }
-    if (stop_asked()) {
+    if (stop_asked() || walk.interrupted) {
         walk.interrupted = true;
         walk.stopped = "interrupted";
     }
