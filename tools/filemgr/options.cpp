@@ -46,8 +46,9 @@ Parsed parse_options(int argc, char** argv, Options& options) {
         {nullptr, 0, nullptr, 0},
     };
     optind = 1;
+    opterr = 0;  // filemgr says itself what is wrong, in its own words
     for (;;) {
-        int option = getopt_long(argc, argv, "r:k:t:l:nsvh", long_options, nullptr);
+        int option = getopt_long(argc, argv, ":r:k:t:l:nsvh", long_options, nullptr);
         if (option == -1) break;
         switch (option) {
             case 'r': options.ra = optarg; break;
@@ -68,7 +69,12 @@ Parsed parse_options(int argc, char** argv, Options& options) {
             case 's': options.show = true; break;
             case 'v': options.verbose = true; break;
             case 'h': usage(stdout); return Parsed::help_shown;
-            default: return Parsed::wrong;  // getopt_long has said why
+            case ':':
+                std::fprintf(stderr, "filemgr: %s needs a value\n", argv[optind - 1]);
+                return Parsed::wrong;
+            default:
+                std::fprintf(stderr, "filemgr: unknown option %s\n", argv[optind - 1]);
+                return Parsed::wrong;
         }
     }
     if (optind == argc) {
