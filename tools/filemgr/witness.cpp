@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "shared/file_manager_contract.h"
 #include "tools/filemgr/paths.h"
 
 namespace filemgr {
@@ -46,16 +47,22 @@ namespace {
 // TAGWRITE's own reading of the extension: the last three characters, in capitals.
 std::string extension_of(const std::string& name) { return upper(name.size() >= 3 ? name.substr(name.size() - 3) : name); }
 
+// What TAGWRITE makes of each extension, row by row of the shared extension names.
+constexpr const char* kind_by_extension[contract::extension_count] = {
+    "archive", "archive", "picture", "archive", "picture", "archive", "archive", "archive", "module", "archive",
+    "picture", "archive", "picture", "archive", "archive", "picture", "sound",   "sound",   "archive", "archive"};
+
+bool extension_is(const std::string& extension, const char* shared_name) {
+    for (std::size_t i = 0; i < 3; ++i)
+        if (shared_name[i] != 'x' && extension.size() == 3 && extension[i] != shared_name[i]) return false;
+    return extension.size() == 3;
+}
+
 std::string kind_of(const std::string& name) {
     std::string extension = extension_of(name);
-    static const std::set<std::string> pictures{"BMP", "GIF", "PCX", "TGA"};
-    static const std::set<std::string> sounds{"VOC", "WAV"};
-    static const std::set<std::string> archives{"ARC", "ARJ", "DWC", "HYP", "LHA", "LZH", "PAK", "RAR", "SDN", "SQZ", "ZIP", "ZOO"};
     if (extension == "ADS" || extension == "SDA") return "companion";
-    if (pictures.count(extension) || extension.rfind("SC", 0) == 0) return "picture";
-    if (sounds.count(extension)) return "sound";
-    if (extension == "MOD") return "module";
-    if (archives.count(extension)) return "archive";
+    for (std::size_t row = 0; row < contract::extension_count; ++row)
+        if (extension_is(extension, contract::extension_names[row])) return kind_by_extension[row];
     return "listing";
 }
 
