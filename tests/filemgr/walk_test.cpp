@@ -113,6 +113,7 @@ protected:
     pid_t start_filemgr(const std::string& output, std::vector<std::string> options = {}) {
         options.insert(options.begin(), {"--ra", ra, "--tagwrite", tagwrite});
         options.push_back(area);
+        std::fflush(stdout);  // or the child's freopen would print it once more
         pid_t child = fork();
         if (child == 0) {
             unsetenv("RA");

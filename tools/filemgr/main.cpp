@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
         case Parsed::walk: break;
     }
     const Options& options = walk.options;
+    catch_stop_signals();
     walk.area = host_folder(options.area);
     if (walk.area.empty()) return say(exit_refused, show_host(options.area) + " is not a folder");
     if (options.show) return show_listing(walk.area);
@@ -170,7 +171,6 @@ int main(int argc, char** argv) {
         return say(exit_not_done, not_a_listing(walk.listing_path, read));
     warn_about_archiver_paths(walk);
 
-    catch_stop_signals();
     walk.witness.start(walk.area, walk.ra);
     auto started = std::chrono::steady_clock::now();
     walk_area(walk);

@@ -53,6 +53,9 @@ void hand_terminal_to(pid_t group) {
 void catch_stop_signals() {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) install(number, on_stop);
     install(SIGALRM, on_alarm);
+    // A file-size limit makes a write fail with EFBIG, reported like any write
+    // error, instead of killing filemgr without a word. TAGWRITE gets the default back.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 bool stop_asked() { return stop_signal != 0; }

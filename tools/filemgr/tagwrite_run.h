@@ -8,7 +8,8 @@
 
 namespace filemgr {
 
-// SIGINT, SIGTERM and SIGHUP stop the walk and what it started.
+// SIGINT, SIGTERM and SIGHUP stop the walk and what it started; a file-size
+// limit is a write error, not a signal.
 void catch_stop_signals();
 bool stop_asked();
 
