@@ -652,19 +652,27 @@ TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile
     const std::string before = "PIC.GIF      Nice picture\r\n" + comments;
     const std::string after = "PIC.GIF      [640x480x256] Nice picture\r\n" + comments;
     write_file(area + "/FILES.BBS", before);
-    auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(exit_code_of(start_filemgr(root / "output")), 0) << read_file(root / "output");
-    auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(listing(), after);
     std::srand(12);
-    int old_seen = 0, new_seen = 0;
+    int old_seen = 0, new_seen = 0, temporary_left = 0;
     for (int round = 0; round < 10; ++round) {
         write_file(area + "/FILES.BBS", before);
         pid_t child = start_filemgr(root / "output");
-        // Most of a run is the walk; the moments fall in its second half, where the write is.
-        std::this_thread::sleep_for(std::chrono::microseconds(whole_run / 2 + std::rand() % (whole_run / 2 + 1)));
-        kill(child, SIGKILL);
-        exit_code_of(child);
+        // The write begins when its temporary file appears; the kill falls at a
+        // random moment after that (or at the end, when the write was too quick to see).
+        bool writing = false, ended = false;
+        int status = 0;
+        while (!writing && !(ended = waitpid(child, &status, WNOHANG) != 0)) {
+            for (const auto& entry : std::filesystem::directory_iterator(area))
+                writing = writing || host_files::is_temporary_name(entry.path().filename().string());
+            if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 200000));
+            kill(child, SIGKILL);
+            exit_code_of(child);
+        }
         std::string now = listing();
         EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.size() << " bytes";
         (now == before ? old_seen : new_seen)++;
@@ -674,6 +682,7 @@ TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile
             std::string name = entry.path().filename();
             EXPECT_TRUE(name == "FILES.BBS" || name == "PIC.GIF" || host_files::is_temporary_name(name))
                 << "stray file " << name << " in round " << round;
+            temporary_left += host_files::is_temporary_name(name);
         }
     }
     RunResult last = filemgr();
@@ -683,5 +692,7 @@ TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile
     for (const auto& entry : std::filesystem::directory_iterator(area)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"FILES.BBS", "PIC.GIF"}));
-    std::printf("SIGKILL rounds: %d left the old listing, %d the new one\n", old_seen, new_seen);
+    std::printf("SIGKILL rounds: %d left the old listing, %d the new one, %d a temporary file\n", old_seen, new_seen,
+                temporary_left);
+    std::fflush(stdout);
 }
