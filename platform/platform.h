@@ -27,7 +27,9 @@ Text environment(std::string_view name);
 using File = std::int16_t;
 constexpr File no_file = -1;
 
-// Opens an existing file for reading only; no_file when it cannot.
+// Opens an existing file for reading only; no_file when it cannot. Only a plain
+// file is opened (through links on the host): never a folder, a device or a FIFO,
+// and opening never waits.
 File open_read(const Text& path);
 // Creates a file (an existing one is truncated) for writing; no_file when it cannot.
 File create_file(const Text& path);
@@ -42,15 +44,17 @@ std::int32_t file_size(File file);
 void file_close(File file);
 
 // The DOS attribute byte of what path names (0x10 directory, 0x08 volume label,
-// 0x01 read-only); false when nothing is there.
+// 0x01 read-only); false when nothing is there, or (on the host) nothing that is a
+// plain file or folder: what this calls a file, open_read opens.
 bool file_attributes(const Text& path, std::uint8_t& attributes);
 // True when path itself names a plain file: not a folder, device or symbolic link
 // (a link is not followed).
 bool is_regular_file(const Text& path);
 bool delete_file(const Text& path);
 // Writes bytes at a position of an existing file (at most its size; the file grows
-// when they pass its end). On the host the file is replaced whole in one step, so a
-// failure never leaves it half-written.
+// when they pass its end); true only when they were written. On the host the file
+// is replaced whole in one step under its lock, so a failure never leaves it
+// half-written and two writers never undo each other.
 bool rewrite_file_bytes(const Text& path, std::uint32_t position, const void* bytes, std::uint16_t count);
 
 // ---- Folders --------------------------------------------------------------

@@ -7,7 +7,8 @@ namespace {
 
 constexpr std::uint8_t marker[config_marker_size] = {10, 'T', 'a', 'G', 'w', 'R', 'i', 'G', 'h', 'T', '.'};
 constexpr std::uint8_t trailer = 0x1A;
-constexpr std::size_t own_path_limit = 128;
+constexpr char own_name[] = "TAGWRITE.EXE";
+constexpr std::size_t own_name_length = sizeof own_name - 1;
 
 Text own_path;
 
@@ -37,8 +38,8 @@ void get_text(const std::uint8_t* in, ConfigText& field) {
 }
 
 // File size and whether the marker stands 167 bytes before the end.
-bool find_block(std::uint32_t& file_size) {
-    platform::File file = platform::open_read(own_path);
+bool find_block(const Text& program, std::uint32_t& file_size) {
+    platform::File file = platform::open_read(program);
     if (file == platform::no_file) return false;
     std::int32_t size = platform::file_size(file);
     std::uint8_t found[config_marker_size] = {};
@@ -51,12 +52,12 @@ bool find_block(std::uint32_t& file_size) {
     return present;
 }
 
-bool put_block_at(std::uint32_t position, const ConfigBlock& block) {
+bool put_block_at(const Text& program, std::uint32_t position, const ConfigBlock& block) {
     std::uint8_t bytes[config_block_size];
     for (std::size_t i = 0; i < config_marker_size; ++i) bytes[i] = marker[i];
     encode_config_block(block, bytes + config_marker_size);
     bytes[config_block_size - 1] = trailer;
-    return platform::rewrite_file_bytes(own_path, position, bytes, config_block_size);
+    return platform::rewrite_file_bytes(program, position, bytes, config_block_size);
 }
 
 }  // namespace
@@ -120,22 +121,26 @@ void decode_config_block(const std::uint8_t* record, ConfigBlock& block) {
     block.spare_byte = record[at_spare_byte];
 }
 
-void init_own_program_path() {
-    own_path = directory_of(platform::program_path()) + "TAGWRITE.EXE";
-    own_path.truncate(own_path_limit);
+bool init_own_program_path() {
+    Text program = platform::program_path();
+    Text folder = directory_of(program);
+    // A path at Text's capacity may itself have been cut on the way in.
+    bool fits = program.size() < Text::capacity && folder.size() + own_name_length <= own_path_limit;
+    own_path = fits ? folder + own_name : Text();
+    return fits;
 }
 
 const Text& own_program_path() { return own_path; }
 
-bool config_block_present() {
+bool config_block_present(const Text& program) {
     std::uint32_t size = 0;
-    return find_block(size);
+    return find_block(program, size);
 }
 
-bool read_config_block(ConfigBlock& block) {
+bool read_config_block(const Text& program, ConfigBlock& block) {
     std::uint32_t size = 0;
-    if (!find_block(size)) return false;
-    platform::File file = platform::open_read(own_path);
+    if (!find_block(program, size)) return false;
+    platform::File file = platform::open_read(program);
     if (file == platform::no_file) return false;
     std::uint8_t record[config_record_size];
     bool complete = platform::file_seek(file, size - (config_record_size + 1)) &&
@@ -145,19 +150,24 @@ bool read_config_block(ConfigBlock& block) {
     return complete;
 }
 
-bool write_config_block(const ConfigBlock& block) {
+bool write_config_block(const Text& program, const ConfigBlock& block) {
     std::uint32_t size = 0;
-    if (!find_block(size)) return false;
-    return put_block_at(size - config_block_size, block);
+    if (!find_block(program, size)) return false;
+    return put_block_at(program, size - config_block_size, block);
 }
 
-bool append_config_block(const ConfigBlock& block) {
+bool append_config_block(const Text& program, const ConfigBlock& block) {
     std::uint32_t size = 0;
-    if (find_block(size)) return false;
-    platform::File file = platform::open_read(own_path);
+    if (find_block(program, size)) return false;
+    platform::File file = platform::open_read(program);
     if (file == platform::no_file) return false;
     std::int32_t end = platform::file_size(file);
     platform::file_close(file);
     if (end < 0) return false;
-    return put_block_at(static_cast<std::uint32_t>(end), block);
+    return put_block_at(program, static_cast<std::uint32_t>(end), block);
 }
+
+bool config_block_present() { return config_block_present(own_path); }
+bool read_config_block(ConfigBlock& block) { return read_config_block(own_path, block); }
+bool write_config_block(const ConfigBlock& block) { return write_config_block(own_path, block); }
+bool append_config_block(const ConfigBlock& block) { return append_config_block(own_path, block); }

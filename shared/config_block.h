@@ -49,12 +49,22 @@ ConfigBlock creation_config_block();
 void encode_config_block(const ConfigBlock& block, std::uint8_t* record);
 void decode_config_block(const std::uint8_t* record, ConfigBlock& block);
 
+// The longest path of TAGWRITE.EXE that its programs work with.
+constexpr std::size_t own_path_limit = 128;
+
 // Sets own_program_path from the running program's path: its directory followed
-// by TAGWRITE.EXE, cut to 128 characters. Called once at program start.
-void init_own_program_path();
+// by TAGWRITE.EXE. Called once at program start. A path over 128 characters is
+// never cut (a cut path names another file): the result is false and the path empty.
+bool init_own_program_path();
 const Text& own_program_path();
 
-// The operations on the block at the end of the file named by own_program_path.
+// The operations on the block at the end of the program file at path.
+bool config_block_present(const Text& program);
+bool read_config_block(const Text& program, ConfigBlock& block);
+bool write_config_block(const Text& program, const ConfigBlock& block);
+bool append_config_block(const Text& program, const ConfigBlock& block);
+
+// The same on the file named by own_program_path.
 bool config_block_present();
 bool read_config_block(ConfigBlock& block);
 bool write_config_block(const ConfigBlock& block);

@@ -17,6 +17,7 @@ using contract::bios::shift_flags, contract::bios::right_shift_bit, contract::bi
 
 constexpr char ra_missing[] = "For TAGWRIGHT to work, you must have your RA environment set\n\r  Ex. SET RA=C:\\RA";
 constexpr char no_block[] = "Please run TWCONFIG.EXE to configure Tagwright!!!";
+constexpr char path_too_long[] = "The path of TAGWRITE.EXE passes 128 characters; reach its folder through a drive letter";
 constexpr char bad_parameters[] = "Incorrect Parameters.  Read documentation for details";
 
 bool shift_bit(std::uint8_t bit) { return (platform::bda_read_byte(shift_flags) & bit) != 0; }
@@ -102,6 +103,7 @@ void startup() {
         if (shift_held()) run_configuration_program();
     }
 
+    if (own_program_path().empty()) show_fatal_message(path_too_long);
     if (!config_block_present()) show_fatal_message(no_block);
     read_config_block(run.config);
 

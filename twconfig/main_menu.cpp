@@ -55,6 +55,26 @@ void write_repeated(int x, int y, int count, char c) {
     repeat_char(count, c);
 }
 
+// A save that failed must not pass for one: the sysop sees it before the program
+// ends, in the style of the other warnings, and the exit code says so too.
+constexpr char not_saved[] = "Warning: Settings NOT saved! Press a key";
+constexpr std::uint8_t not_saved_colour = 14, not_saved_background = 4;
+constexpr std::uint8_t not_saved_text_attribute = 0x4E;  // yellow on red
+constexpr std::uint8_t save_failed_exit_code = 1;
+
+bool save_config() {
+    return block_existed ? write_config_block(config) : append_config_block(config);
+}
+
+void show_save_failure() {
+    constexpr int width = sizeof not_saved - 1;
+    constexpr int x1 = (screen_columns - width - 5) / 2;
+    draw_box(x1, 7, x1 + width + 5, 9, not_saved_colour, not_saved_background);
+    platform::console_set_attribute(not_saved_text_attribute);
+    write_at(x1 + 3, 8, not_saved);
+    read_key();
+}
+
 void edit_archivers_path() {
     Text path = edit_field(ConfigText::capacity, config_text(config.archivers_path), 27, 7, true);
     set_config_text(config.archivers_path, add_backslash(path));  // cut to 40 on the way in
@@ -173,11 +193,12 @@ void main_menu() {
 }
 
 void twconfig_program() {
-    init_own_program_path();
+    bool path_fits = init_own_program_path();
     detect_video_segment();
     line_editor_start();
     platform::console_set_attribute(15);
     platform::console_clear();
+    if (!path_fits) show_fatal_message("The path of TAGWRITE.EXE passes 128 characters; use a drive letter");
     if (!file_exists(directory_of(platform::program_path()) + "TAGWRITE.EXE"))
         show_fatal_message("TAGWRITE.EXE must be in the same directory as TWCONFIG.EXE for configuration!");
     block_existed = config_block_present();
@@ -188,10 +209,10 @@ void twconfig_program() {
         config = creation_config_block();
     }
     main_menu();
-    if (block_existed) write_config_block(config);
-    else append_config_block(config);
+    bool saved = save_config();
+    if (!saved) show_save_failure();
     platform::console_clear();
     platform::console_set_attribute(15);
     set_cursor_shape(cursor_shape::underline);
-    platform::end_program(0);
+    platform::end_program(saved ? 0 : save_failed_exit_code);
 }

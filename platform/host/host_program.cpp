@@ -1,8 +1,10 @@
 // The running program on the host: its arguments, environment and end, and the
 // BIOS data area kept in the file named by TAGWRIGHT_BDA.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/bios_area.h"
 #include "platform/host/host_controls.h"
 #include "platform/host/host_paths.h"
 #include "platform/host/host_program.h"
@@ -32,18 +35,34 @@ Text slashes_as_backslashes(std::string_view s) {
     return text;
 }
 
+// Only a missing file or one of exactly 256 bytes is a BIOS data area: a file the
+// variable names by mistake is refused whole rather than cut to 256 bytes.
 void load_bda() {
-    host_test::boot_state_bda(own_bda);
+    host::boot_state_bda(own_bda);
     const char* name = std::getenv("TAGWRIGHT_BDA");
     bda_file = name ? name : "";
     if (!bda_file.empty()) {
-        if (FILE* f = std::fopen(bda_file.c_str(), "rb")) {
-            std::size_t got = std::fread(own_bda, 1, sizeof own_bda, f);
-            (void)got;  // a short file leaves the rest in boot state
-            std::fclose(f);
-        } else if (FILE* created = std::fopen(bda_file.c_str(), "wb")) {
-            std::fwrite(own_bda, 1, sizeof own_bda, created);
-            std::fclose(created);
+        switch (host::classify_bda_file(bda_file)) {
+        case host::BdaFile::area:
+            if (FILE* f = std::fopen(bda_file.c_str(), "rb")) {
+                std::size_t got = std::fread(own_bda, 1, sizeof own_bda, f);
+                (void)got;
+                std::fclose(f);
+            }
+            break;
+        case host::BdaFile::missing:
+            if (FILE* created = std::fopen(bda_file.c_str(), "wbx")) {
+                std::fwrite(own_bda, 1, sizeof own_bda, created);
+                std::fclose(created);
+            }
+            break;
+        case host::BdaFile::not_an_area:
+            std::fprintf(stderr,
+                         "TAGWRIGHT_BDA names %s, which is no BIOS data area (a file of exactly 256 bytes);"
+                         " it is left as it is.\n",
+                         bda_file.c_str());
+            bda_file.clear();  // nothing is written back at the end
+            std::exit(1);
         }
     }
     std::memcpy(loaded_bda, own_bda, sizeof own_bda);
@@ -53,6 +72,23 @@ void load_bda() {
 }  // namespace
 
 namespace host {
+
+void boot_state_bda(std::uint8_t* area) {
+    std::memset(area, 0, bda_size);
+    area[0x1A] = 0x1E;  // head
+    area[0x1C] = 0x1E;  // tail
+    area[0x63] = 0xD4;  // CRT controller port 03D4h: a colour adapter
+    area[0x64] = 0x03;
+    area[0x80] = 0x1E;  // ring start
+    area[0x82] = 0x3E;  // ring end
+}
+
+BdaFile classify_bda_file(const std::string& host_path) {
+    struct stat st;
+    if (lstat(host_path.c_str(), &st) != 0) return errno == ENOENT ? BdaFile::missing : BdaFile::not_an_area;
+    if (stat(host_path.c_str(), &st) != 0) return BdaFile::not_an_area;  // a link to nothing
+    return S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(bda_size) ? BdaFile::area : BdaFile::not_an_area;
+}
 
 void store_bda() {
     if (bda_file.empty() || bda != own_bda || std::memcmp(loaded_bda, own_bda, sizeof own_bda) == 0) return;
@@ -84,15 +120,7 @@ void use_bda(std::uint8_t* area) {
     bda = area ? area : own_bda;
 }
 
-void boot_state_bda(std::uint8_t* area) {
-    std::memset(area, 0, 256);
-    area[0x1A] = 0x1E;  // head
-    area[0x1C] = 0x1E;  // tail
-    area[0x63] = 0xD4;  // CRT controller port 03D4h: a colour adapter
-    area[0x64] = 0x03;
-    area[0x80] = 0x1E;  // ring start
-    area[0x82] = 0x3E;  // ring end
-}
+void boot_state_bda(std::uint8_t* area) { host::boot_state_bda(area); }
 
 void set_program_path(const std::string& host_path) { own_path = host_path; }
 void set_arguments(const std::vector<std::string>& list) { arguments = list; }

@@ -1,7 +1,13 @@
 # TWCONFIG's console on the host: its own screen memory shown through ncursesw.
+# Without the wide-character ncursesw there is no TWCONFIG, and a build without
+# one of its programs must never pass for a whole build: configuring stops here.
 set(CURSES_NEED_WIDE TRUE)
 set(CURSES_NEED_NCURSES TRUE)
-find_package(Curses REQUIRED)
+find_package(Curses)
+if(NOT CURSES_FOUND OR NOT CURSES_LIBRARIES MATCHES "ncursesw")
+  message(FATAL_ERROR "TWCONFIG needs the wide-character ncursesw library and its headers, which were not "
+                      "found (Debian: apt-get install libncurses-dev; tools/setup.sh installs it).")
+endif()
 add_library(tw_host_console_screen STATIC host/console_screen.cpp host/key_table.cpp)
 target_include_directories(tw_host_console_screen PRIVATE ${CURSES_INCLUDE_DIRS})
 target_compile_definitions(tw_host_console_screen PRIVATE NCURSES_WIDECHAR=1 ${CURSES_CFLAGS})

@@ -85,9 +85,21 @@ TEST(ConfigBlock, OwnProgramPathNamesTagwriteInTheRunningProgramsFolder) {
     host_test::set_program_path(dir / "COPY.EXE");
     init_own_program_path();
     EXPECT_EQ(own_program_path(), test_support::dos(dir / "TAGWRITE.EXE"));
-    host_test::set_program_path("/" + std::string(200, 'd') + "/TWCONFIG.EXE");
-    init_own_program_path();
-    EXPECT_EQ(own_program_path().size(), 128u);
+}
+
+// A path cut at 128 characters names another file: such a path is refused whole.
+// 116 characters of folder (with its closing backslash) and TAGWRITE.EXE still fit.
+TEST(ConfigBlock, AnOwnPathOver128CharactersIsRefusedNeverCut) {
+    struct Case {
+        std::size_t folder_length;  // with the leading "/" and closing "/"
+        bool fits;
+    };
+    for (Case c : {Case{116, true}, Case{117, false}, Case{200, false}, Case{300, false}}) {
+        std::string folder = "/" + std::string(c.folder_length - 2, 'd') + "/";
+        host_test::set_program_path(folder + "TWCONFIG.EXE");
+        EXPECT_EQ(init_own_program_path(), c.fits) << c.folder_length;
+        EXPECT_EQ(own_program_path(), c.fits ? test_support::dos(folder + "TAGWRITE.EXE") : Text()) << c.folder_length;
+    }
 }
 
 TEST(ConfigBlock, FileWithoutBlock) {

@@ -1,15 +1,18 @@
 #include "tests/support/test_support.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace test_support {
 
@@ -93,12 +96,14 @@ std::string bin_dir() {
 }
 
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& environment, const std::string& input, const std::string& folder) {
+              const std::vector<std::string>& environment, const std::string& input, const std::string& folder,
+              int time_limit_seconds) {
     TempDir scratch;
     std::string in_path = scratch / "in", out_path = scratch / "out";
     write_file(in_path, input);
     pid_t child = fork();
     if (child == 0) {
+        setpgid(0, 0);  // a group of its own, so that a hung run is stopped with all it started
         for (const std::string& setting : environment) {
             std::size_t eq = setting.find('=');
             std::string name = setting.substr(0, eq), value = setting.substr(eq + 1);
@@ -114,9 +119,19 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
         execvp(program.c_str(), argv.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    setpgid(child, child);
     RunResult result;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(-child, SIGKILL);
+            waitpid(child, &status, 0);
+            result.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = read_file(out_path);
     return result;

@@ -224,19 +224,77 @@ TEST_F(TagwriteRun, CtrlShiftRunsTheConfigurationProgramFirst) {
     EXPECT_FALSE(test_support::exists(marker));
 }
 
-TEST_F(TagwriteRun, MissingAreaFileIsCreatedInBootStateAndShortOneIsCompleted) {
+TEST_F(TagwriteRun, MissingAreaFileIsCreatedInBootState) {
     configure();
     std::filesystem::remove(bda);
     auto result = test_support::run(program, {area_folder + "/PIC.GIF", "3"}, {"RA=" + ra, "TAGWRIGHT_BDA=" + bda});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(waiting_keys(), pass_one_keys);
     EXPECT_EQ(read_file(bda).size(), 256u);
+}
 
-    // A file that ends after the shift flags: the rest is as at boot.
-    std::filesystem::remove(marker);
-    write_file(bda, boot_state_bda().substr(0, 0x18));
-    result = test_support::run(program, {area_folder + "/PIC.GIF", "3"}, {"RA=" + ra, "TAGWRIGHT_BDA=" + bda});
-    EXPECT_EQ(waiting_keys(), pass_one_keys);
+// Only a missing file or one of exactly 256 bytes is a BIOS data area. Anything
+// else the variable names by mistake is refused with a message and left as it is.
+TEST_F(TagwriteRun, WhatIsNoBiosDataAreaIsRefusedAndLeftAlone) {
+    configure();
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case files[] = {
+        {"short", boot_state_bda().substr(0, 0x18)},
+        {"long", boot_state_bda() + "x"},
+        {"a text file", "Dear sysop,\nthese are my notes.\n"},
+        {"empty", ""},
+    };
+    for (const Case& c : files) {
+        write_file(bda, c.bytes);
+        auto result = for_pic();
+        EXPECT_EQ(result.exit_code, 1) << c.what;
+        EXPECT_NE(result.output.find("TAGWRIGHT_BDA"), std::string::npos) << c.what << ": " << result.output;
+        EXPECT_EQ(read_file(bda), c.bytes) << c.what;
+        EXPECT_FALSE(test_support::exists(marker)) << c.what;
+    }
+    std::filesystem::remove(bda);
+    ASSERT_EQ(mkfifo(bda.c_str(), 0644), 0);
+    auto fifo = test_support::run(program, {area_folder + "/PIC.GIF", "3"}, {"RA=" + ra, "TAGWRIGHT_BDA=" + bda}, "",
+                                  "", 20);
+    EXPECT_FALSE(fifo.timed_out);
+    EXPECT_EQ(fifo.exit_code, 1);
+    std::filesystem::remove(bda);
+    std::filesystem::create_directories(bda);
+    EXPECT_EQ(for_pic().exit_code, 1);
+}
+
+// A companion that is no plain file is no companion: a FIFO must not block the
+// run, a link to /dev/zero must not feed it forever, a folder is not read.
+TEST_F(TagwriteRun, ACompanionThatIsNoPlainFileIsPassedOver) {
+    configure();
+    write_file(area_folder + "/GAME.LHA", std::string(64, '\0'));
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"folder", [](const std::string& path) { std::filesystem::create_directories(path); }},
+    };
+    std::vector<std::string> game{area_folder + "/GAME.LHA", "3"}, environment{"RA=" + ra, "TAGWRIGHT_BDA=" + bda};
+    for (const Case& c : cases) {
+        std::string companion = area_folder + "/GAME.ADS";
+        std::filesystem::remove_all(companion);
+        c.make(companion);
+        write_file(bda, boot_state_bda());
+        ASSERT_EQ(tagwrite(game).exit_code, 0);  // the first run asks for the description
+        empty_ring();
+        write_file(buffer, "GAME.LHA     \r\n");  // the placeholder: the second run describes
+        auto result = test_support::run(program, game, environment, "", "", 20);
+        EXPECT_FALSE(result.timed_out) << c.what;
+        EXPECT_EQ(result.exit_code, 0) << c.what << ": " << result.output;
+        EXPECT_EQ(waiting_keys(), (Keys{0x5000, 0x6A00})) << c.what;
+        EXPECT_FALSE(std::filesystem::is_regular_file(companion)) << c.what;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/file_replace.h"
+
 extern char** environ;
 
 namespace adapters {
@@ -324,46 +326,17 @@ std::string archive_suffix(Kind kind) {
 }
 
 // Copies source, when it is a regular file with no other name, into the current
-// folder as name. The copy is written under a fresh name and renamed, so a link
-// or anything else already standing at name is replaced, never written through.
+// folder as name, through the host's one way of replacing a file; a link or
+// anything else already standing at name is replaced, never written through.
 bool copy_into_current_folder(const std::string& source, std::string_view name) {
     int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-        close(in);
-        return false;
-    }
-    std::string temporary = ".tagwright-XXXXXX";
-    int out = mkstemp(temporary.data());
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = true;
-    char block[65536];
-    ssize_t got;
-    while (ok && (got = read(in, block, sizeof block)) != 0) {
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < got;) {
-            ssize_t wrote = write(out, block + done, static_cast<std::size_t>(got - done));
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) ok = false;
-            else done += wrote;
-        }
-    }
+    std::string error;
+    bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+              host_files::replace_file_from(std::string(name), in, error, host_files::AtLink::replace_link);
     close(in);
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(out, 0666 & ~mask);
-    if (close(out) != 0) ok = false;
-    if (ok && rename(temporary.c_str(), std::string(name).c_str()) == 0) return true;
-    unlink(temporary.c_str());
-    return false;
+    return ok;
 }
 
 // Takes the first regular file in out (names in byte order) that equals name

@@ -2,7 +2,7 @@
 // scripted set-ups and tests (TWCONFIG, the sysop's program, takes no command
 // line). It goes through the same configuration unit as both programs.
 
-#include <sys/stat.h>
+#include <getopt.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_controls.h"
+#include "platform/host/file_replace.h"
 #include "platform/host/host_paths.h"
+#include "platform/host/host_program.h"
 #include "platform/platform.h"
 #include "shared/config_block.h"
 #include "shared/file_manager_contract.h"
@@ -25,7 +26,8 @@ void usage(std::FILE* to) {
     std::fputs(
         "Usage: twsetup [settings] TAGWRITE.EXE\n"
         "Writes the configuration block at the end of TAGWRITE.EXE: appended when it has\n"
-        "none (starting from the values TWCONFIG starts with), else rewritten in place.\n"
+        "none (starting from the values TWCONFIG starts with), else rewritten. The file\n"
+        "is replaced whole in one step; two runs at once take turns.\n"
         "Settings not given keep their values.\n"
         "\n"
         "  --archivers DIR        folder of the archivers (a trailing \\ is added)\n"
@@ -38,16 +40,20 @@ void usage(std::FILE* to) {
         "  --disable EXT,...      switch extensions off (all: every one)\n"
         "  --ads yes|no           import .ADS companions of .LHA files\n"
         "  --sda yes|no           import .SDA companions of .SDN files\n"
-        "  --show                 print the block (after any change)\n"
+        "  --show                 print the block (after any change); alone it never writes\n"
         "\n"
         "Texts hold at most 40 characters, in DOS form; a long Linux folder is best\n"
-        "reached through a drive letter (TAGWRIGHT_DRIVE_X=/long/folder, then X:\\).\n",
+        "reached through a drive letter (TAGWRIGHT_DRIVE_X=/long/folder, then X:\\).\n"
+        "TAGWRITE finds its block only when its own path has at most 128 characters.\n",
         to);
 }
 
-[[noreturn]] void fail(const std::string& message) {
+constexpr int usage_error = 2;
+constexpr int not_done = 1;
+
+[[noreturn]] void fail(const std::string& message, int exit_code = usage_error) {
     std::fprintf(stderr, "twsetup: %s\n", message.c_str());
-    std::exit(2);
+    std::exit(exit_code);
 }
 
 bool yes_no(const std::string& option, const std::string& value) {
@@ -92,9 +98,35 @@ void switch_extensions(const std::string& option, const std::string& list, Confi
     }
 }
 
+// A damaged or hand-made block may hold any byte: control bytes and bytes
+// beyond ASCII are shown escaped, never sent raw to the terminal.
 std::string shown(const ConfigText& field) {
     Text text = config_text(field);
-    return std::string(text.view());
+    std::string out;
+    for (char c : text.view()) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+// The archivers' folder is used as a prefix, so it must end in a backslash.
+Text archivers_text(const std::string& option, const std::string& value) {
+    Text text = dos_text(option, value);
+    if (text.empty()) fail(option + " needs a folder");
+    if (text.back() != '\\') {
+        if (text.size() >= ConfigText::capacity)
+            fail(option + " " + value + " leaves no room for the closing backslash within 40 characters; "
+                 "map a drive letter to its folder (TAGWRIGHT_DRIVE_X)");
+        text.push_back('\\');
+    }
+    return text;
 }
 
 void show(const ConfigBlock& block) {
@@ -112,92 +144,107 @@ void show(const ConfigBlock& block) {
     std::printf("\n");
 }
 
+struct Setting {
+    std::string option;
+    std::string value;
+};
+
+// The options in the order given, so that --enable all --disable zip means what it says.
+bool read_options(int argc, char** argv, std::vector<Setting>& settings, bool& show_block) {
+    static const option options[] = {
+        {"archivers", required_argument, nullptr, 0}, {"editor", required_argument, nullptr, 0},
+        {"allfiles", required_argument, nullptr, 0},  {"files-bbs", required_argument, nullptr, 0},
+        {"files-bbs-columns", required_argument, nullptr, 0},
+        {"allfiles-columns", required_argument, nullptr, 0},
+        {"enable", required_argument, nullptr, 0},    {"disable", required_argument, nullptr, 0},
+        {"ads", required_argument, nullptr, 0},       {"sda", required_argument, nullptr, 0},
+        {"show", no_argument, nullptr, 's'},          {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    int index = 0;
+    for (int c; (c = getopt_long(argc, argv, "h", options, &index)) != -1;) {
+        if (c == 'h') {
+            usage(stdout);
+            std::exit(0);
+        }
+        if (c == 's') show_block = true;
+        else if (c == 0) settings.push_back({std::string("--") + options[index].name, optarg});
+        else return false;  // getopt_long has said what was wrong
+    }
+    return true;
+}
+
+void apply(const Setting& setting, ConfigBlock& block) {
+    const std::string& option = setting.option;
+    const std::string& value = setting.value;
+    if (option == "--archivers") set_config_text(block.archivers_path, archivers_text(option, value));
+    else if (option == "--editor") set_config_text(block.editor_name, dos_text(option, value));
+    else if (option == "--allfiles") set_config_text(block.allfiles_name, dos_text(option, value));
+    else if (option == "--files-bbs") block.use_files_bbs = yes_no(option, value);
+    else if (option == "--files-bbs-columns") columns(option, value, block.files_bbs_nameoff, block.files_bbs_descoff);
+    else if (option == "--allfiles-columns") columns(option, value, block.allfiles_nameoff, block.allfiles_descoff);
+    else if (option == "--enable") switch_extensions(option, value, block, true);
+    else if (option == "--disable") switch_extensions(option, value, block, false);
+    else if (option == "--ads") block.retrieve_ads = yes_no(option, value);
+    else if (option == "--sda") block.retrieve_sda = yes_no(option, value);
+}
+
+// The path as TAGWRITE will see its own (drive letters mapped), checked against
+// the length its programs work with: a cut path would name another file.
+Text program_text(const std::string& target, const std::string& host_target) {
+    Text dos = host::dos_view(host_target);
+    if (host_target.size() > Text::capacity || dos.size() > own_path_limit)
+        fail(target + ": TAGWRITE finds its block only through a path of at most " + std::to_string(own_path_limit) +
+             " characters; map a drive letter to its folder (TAGWRIGHT_DRIVE_X=/that/folder, then run it as "
+             "X:\\TAGWRITE.EXE)");
+    return dos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
-    std::vector<std::pair<std::string, std::string>> settings;
-    std::string target;
+    std::vector<Setting> settings;
     bool show_block = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        std::string word = words[i];
-        if (word == "-h" || word == "--help") {
-            usage(stdout);
-            return 0;
-        }
-        if (word == "--show") {
-            show_block = true;
-        } else if (word.rfind("--", 0) == 0) {
-            std::string value;
-            std::size_t eq = word.find('=');
-            if (eq != std::string::npos) {
-                value = word.substr(eq + 1);
-                word = word.substr(0, eq);
-            } else if (i + 1 < words.size()) {
-                value = words[++i];
-            } else {
-                fail(word + " needs a value");
-            }
-            settings.emplace_back(word, value);
-        } else if (target.empty()) {
-            target = word;
-        } else {
-            fail("one TAGWRITE.EXE at a time");
-        }
-    }
-    if (target.empty()) {
+    if (!read_options(argc, argv, settings, show_block)) return usage_error;
+    if (optind != argc - 1) {
+        if (optind < argc - 1) fail("one TAGWRITE.EXE at a time");
         usage(stderr);
-        return 2;
+        return usage_error;
     }
-
-    // The configuration unit works on TAGWRITE.EXE in the running program's folder;
-    // pointing the program path at the target makes that the target's folder.
+    std::string target = argv[optind];
     std::string host_target = host::host_path(target);
-    struct stat st;
-    if (host_target.empty() || stat(host_target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        fail(target + " is not a file");
+    if (host_target.empty() || !host::is_plain_file(host_target)) fail(target + " is not a file");
     std::string base = host_target.substr(host_target.rfind('/') + 1);
     for (char& c : base)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     if (base != "TAGWRITE.EXE") fail("the file must be named TAGWRITE.EXE: TAGWRITE reads its block from that name");
-    host_test::set_program_path(host_target);
-    init_own_program_path();
+    Text program = program_text(target, host_target);
+
+    // Every setting is checked before anything is written.
+    ConfigBlock checked = creation_config_block();
+    for (const Setting& setting : settings) apply(setting, checked);
 
     ConfigBlock block = creation_config_block();
-    bool present = config_block_present();
-    if (present && !read_config_block(block)) fail("cannot read the block of " + target);
-
-    for (const auto& [option, value] : settings) {
-        if (option == "--archivers") {
-            Text text = dos_text(option, value);
-            if (text.back() != '\\' && text.size() < ConfigText::capacity) text.push_back('\\');
-            set_config_text(block.archivers_path, text);
-        } else if (option == "--editor") {
-            set_config_text(block.editor_name, dos_text(option, value));
-        } else if (option == "--allfiles") {
-            set_config_text(block.allfiles_name, dos_text(option, value));
-        } else if (option == "--files-bbs") {
-            block.use_files_bbs = yes_no(option, value);
-        } else if (option == "--files-bbs-columns") {
-            columns(option, value, block.files_bbs_nameoff, block.files_bbs_descoff);
-        } else if (option == "--allfiles-columns") {
-            columns(option, value, block.allfiles_nameoff, block.allfiles_descoff);
-        } else if (option == "--enable") {
-            switch_extensions(option, value, block, true);
-        } else if (option == "--disable") {
-            switch_extensions(option, value, block, false);
-        } else if (option == "--ads") {
-            block.retrieve_ads = yes_no(option, value);
-        } else if (option == "--sda") {
-            block.retrieve_sda = yes_no(option, value);
-        } else {
-            fail("unknown setting " + option);
-        }
+    bool present = config_block_present(program);
+    bool writes = !settings.empty() || (!present && !show_block);
+    if (!writes) {
+        if (!present) fail(target + " has no configuration block; showing writes none", not_done);
+        if (!read_config_block(program, block)) fail("cannot read the block of " + target, not_done);
+        show(block);
+        return 0;
     }
 
-    if (!settings.empty() || !present) {
-        bool written = present ? write_config_block(block) : append_config_block(block);
-        if (!written) fail("cannot write the block into " + target);
+    // The block is read and written under one lock, so a second run at the same
+    // time applies its settings to this run's result instead of undoing it.
+    host_files::FileLock lock(host_target);
+    if (!lock.held()) fail(lock.error(), not_done);
+    present = config_block_present(program);
+    if (present && !read_config_block(program, block)) fail("cannot read the block of " + target, not_done);
+    for (const Setting& setting : settings) apply(setting, block);
+    bool written = present ? write_config_block(program, block) : append_config_block(program, block);
+    if (!written) {
+        std::string why = host::last_file_error();
+        fail("cannot write the block into " + target + (why.empty() ? "" : ": " + why), not_done);
     }
     if (show_block) show(block);
     return 0;
