@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/host/bios_area.h"
 #include "shared/file_manager_contract.h"
 
 namespace filemgr {
@@ -11,8 +12,6 @@ namespace {
 
 using namespace contract::bios;
 namespace key = contract::key;
-
-constexpr std::uint16_t crt_port_at = 0x63, colour_crt_port = 0x3D4;
 
 bool in_ring(unsigned offset) { return offset >= ring_first && offset <= ring_last && offset % 2 == 0; }
 
@@ -32,11 +31,7 @@ bool write_area(const std::string& path, const std::uint8_t* area) {
 
 bool create_boot_area(const std::string& path) {
     std::uint8_t area[area_size] = {};
-    put_word(area, ring_head, ring_first);
-    put_word(area, ring_tail, ring_first);
-    put_word(area, ring_start, ring_first);
-    put_word(area, ring_end, boot_ring_end);
-    put_word(area, crt_port_at, colour_crt_port);
+    host::boot_state_bda(area);
     return write_area(path, area);
 }
 
