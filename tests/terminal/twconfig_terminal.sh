@@ -99,7 +99,7 @@ record_bytes() { tail -c 156 "$work/TAGWRITE.EXE" | od -An -v -tx1 -j "$1" -N "$
 block_hex() { tail -c 167 "$work/TAGWRITE.EXE" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 expect_untouched() {
   cmp -s "$work/TAGWRITE.EXE" "$work/original.exe" || fail "TAGWRITE.EXE was changed"
-  [ ! -e "$work/TAGWRITE.EXE.tw-new" ] || fail "a half-written copy was left behind"
+  ! ls -A "$work" | grep -q 'tw-tmp$\|tw-new$' || fail "a half-written copy was left behind"
 }
 
 repeat_hex() { local out=""; for _ in $(seq "$2"); do out="$out $1"; done; echo "${out# }"; }
@@ -247,8 +247,11 @@ from_tagwrite)
   # leaves its import marker in RA's folder).
   mkdir -p "$work/ra" "$work/area"
   printf 'PK\003\004' >"$work/area/GAME.ZIP"
-  head -c 23 /dev/zero >"$work/bda"
-  printf '\006' >>"$work/bda"
+  # A whole BIOS data area as at boot (keyboard ring at 1Eh, colour adapter), shift flags 06h.
+  head -c 256 /dev/zero >"$work/bda"
+  for byte in 17:06 1a:1e 1c:1e 63:d4 64:03 80:1e 82:3e; do
+    printf "\\x${byte#*:}" | dd of="$work/bda" bs=1 seek=$((0x${byte%:*})) conv=notrunc status=none
+  done
   start_window 80 25 "TAGWRIGHT_BDA=$work/bda RA=$work/ra $work/TAGWRITE.EXE $work/area/GAME.ZIP 3"
   wait_for "PLEASE  read the documentation"
   keys x
@@ -329,6 +332,72 @@ hang_up)
   done
   ! kill -0 "$pid" 2>/dev/null || fail "TWCONFIG is still running after its terminal closed"
   expect_untouched
+  ;;
+
+save_failure)
+  # TAGWRITE.EXE writable, its folder not: the save cannot replace the file.
+  chmod 755 "$work"
+  chmod 666 "$work/TAGWRITE.EXE"
+  if [ "$(id -u)" = 0 ]; then
+    run_as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  else
+    run_as=""
+    chmod 555 "$work"
+  fi
+  start_window 80 25 "$run_as $work/TWCONFIG.EXE"
+  wait_for "PLEASE"
+  keys x
+  wait_for "Archivers path:"
+  keys Escape
+  wait_for "Warning: Settings NOT saved!"
+  keys x
+  status=$(wait_end)
+  chmod 700 "$work"
+  [ "$status" = 1 ] || fail "TWCONFIG ended with $status after a failed save"
+  expect_untouched
+  ;;
+
+killed_save)
+  # Killed at random moments of its save, TWCONFIG leaves the old file or the new
+  # one, whole; what it leaves beside them the next save removes.
+  head -c 4000000 /dev/urandom >>"$work/TAGWRITE.EXE"  # a save that takes a while
+  past_welcome
+  finish
+  cp "$work/TAGWRITE.EXE" "$work/old.exe"
+  start_twconfig
+  wait_for "Archivers path:"
+  keys Down Down Down Enter
+  wait_for "Retrieve .ADS: No"
+  finish
+  cp "$work/TAGWRITE.EXE" "$work/new.exe"
+  for round in $(seq 12); do
+    cp "$work/old.exe" "$work/TAGWRITE.EXE"
+    start_raw 80 25 "echo \$\$ >$work/pid; exec $work/TWCONFIG.EXE"
+    wait_for "Archivers path:"
+    keys Down Down Down Enter
+    wait_for "Retrieve .ADS: No"
+    keys Escape
+    sleep "0.$((RANDOM % 25))"
+    kill -9 "$(cat "$work/pid")" 2>/dev/null || true
+    sleep 0.1
+    if cmp -s "$work/TAGWRITE.EXE" "$work/old.exe"; then
+      old_seen=$((${old_seen:-0} + 1))
+    else
+      cmp -s "$work/TAGWRITE.EXE" "$work/new.exe" || fail "round $round: TAGWRITE.EXE is neither the old file nor the new one"
+    fi
+    for name in $(ls -A "$work"); do
+      case "$name" in
+        TAGWRITE.EXE | TWCONFIG.EXE | original.exe | old.exe | new.exe | tmux.conf | pid | exit_status) ;;
+        .TAGWRITE.EXE.*.tw-tmp) ;;
+        *) fail "round $round: $name left beside TAGWRITE.EXE" ;;
+      esac
+    done
+  done
+  start_twconfig
+  wait_for "Archivers path:"
+  finish
+  ! ls -A "$work" | grep -q 'tw-tmp\|tw-new' || fail "temporary files left: $(ls -A "$work")"
+  echo "killed while the old file stood: ${old_seen:-0} of 12 rounds"
   ;;
 
 *)
