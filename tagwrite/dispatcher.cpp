@@ -1,6 +1,7 @@
 #include "tagwrite/dispatcher.h"
 
 #include "platform/platform.h"
+#include "shared/file_manager_contract.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/archive_import.h"
 #include "tagwrite/image_describers.h"
@@ -87,6 +88,17 @@ constexpr ExtensionEntry extension_table[no_extension_index] = {
 };
 
 constexpr ExtensionIndex colorix_index = 12;
+
+// The rows follow the extension names every program shares.
+constexpr bool rows_follow_shared_names() {
+    for (std::size_t row = 0; row < contract::extension_count; ++row)
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (extension_table[row].extension[i] != contract::extension_names[row][i]) return false;
+            if (extension_table[row].extension[i] == '\0') break;
+        }
+    return true;
+}
+static_assert(rows_follow_shared_names());
 
 // The archiver each recognised signature calls for, by signature code.
 constexpr Archiver signature_archivers[] = {

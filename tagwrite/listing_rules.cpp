@@ -1,5 +1,6 @@
 #include "tagwrite/listing_rules.h"
 
+#include "shared/file_manager_contract.h"
 #include "shared/path_helpers.h"
 
 namespace {
@@ -21,12 +22,7 @@ bool is_small_letter(char c) { return c >= 'a' && c <= 'z'; }
 }  // namespace
 
 bool listing_line_matches(std::string_view line, const Text& name, ListingColumns columns) {
-    if (name.empty()) return false;
-    std::uint32_t from = column_of(columns.name) - 1;
-    if (from + name.size() > line.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (line[from + i] != name[i]) return false;
-    return true;
+    return contract::entry_names(line, name.view(), columns.name);
 }
 
 Text listing_entry_text(const Text& line, ListingColumns columns) {

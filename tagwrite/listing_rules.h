@@ -14,8 +14,9 @@ struct ListingColumns {
 
 constexpr ListingColumns files_bbs_default_columns{1, 14};
 
-// True when the line holds name (letter case counting) from the name column on;
-// only as many characters as name has are compared. An empty name matches nothing.
+// True when the line is name's entry: name (letter case counting) from the name
+// column on, standing alone (a blank, a TAB or the line's end after it). An empty
+// name matches nothing.
 bool listing_line_matches(std::string_view line, const Text& name, ListingColumns columns);
 // The entry line's description: from the description column to the end (not trimmed).
 Text listing_entry_text(const Text& line, ListingColumns columns);

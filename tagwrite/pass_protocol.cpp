@@ -1,6 +1,7 @@
 #include "tagwrite/pass_protocol.h"
 
 #include "platform/platform.h"
+#include "shared/file_manager_contract.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/dispatcher.h"
 #include "tagwrite/keyboard_injection.h"
@@ -10,7 +11,6 @@ namespace {
 
 constexpr char carriage_return = 13;
 constexpr char end_of_file = 26;
-constexpr std::size_t placeholder_length = 13;
 
 // The buffer's first line; a buffer that cannot be read gives the empty line.
 Text read_first_line(const Text& path) {
@@ -41,10 +41,7 @@ void empty_buffer() {
 }  // namespace
 
 bool is_placeholder(const Text& first_line, const Text& target_name) {
-    if (first_line.size() != placeholder_length) return false;
-    for (std::size_t i = 0; i < target_name.size(); ++i)
-        if (i >= first_line.size() || first_line[i] != target_name[i]) return false;
-    return true;
+    return contract::is_placeholder(first_line.view(), target_name.view());
 }
 
 void start_pass_one() {

@@ -1,6 +1,7 @@
 #include "tagwrite/startup.h"
 
 #include "platform/platform.h"
+#include "shared/file_manager_contract.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/run_state.h"
 
@@ -11,8 +12,8 @@ Text import_marker_path() { return run.ra_dir + "$IMPORT$.IMP"; }
 
 namespace {
 
-constexpr std::uint16_t shift_flags = 0x17;
-constexpr std::uint8_t right_shift_bit = 0x01, left_shift_bit = 0x02, ctrl_bit = 0x04, alt_bit = 0x08;
+using contract::bios::shift_flags, contract::bios::right_shift_bit, contract::bios::left_shift_bit,
+    contract::bios::ctrl_bit, contract::bios::alt_bit;
 
 constexpr char ra_missing[] = "For TAGWRIGHT to work, you must have your RA environment set\n\r  Ex. SET RA=C:\\RA";
 constexpr char no_block[] = "Please run TWCONFIG.EXE to configure Tagwright!!!";

@@ -65,21 +65,42 @@ TEST(SplitLines, KeepsWhatStandsBehindCtrlZ) {
     EXPECT_EQ(tail, "\x1A" "B\r\n");
 }
 
-TEST(ParseListing, JoinsIndentedAndFreeTextLinesToTheirEntry) {
-    Parsed p = parse(
-        "Our files\r\n"
-        "GAME.ZIP     A game\r\n"
-        "             for DOS\r\n"
-        "  by someone\r\n"
-        "TOOL.ARJ     Tools\r\n",
-        {"GAME.ZIP", "TOOL.ARJ", "NEW.GIF"});
-    EXPECT_EQ(p.descriptions[0], (Description{"A game", "for DOS", "by someone"}));
-    EXPECT_EQ(p.descriptions[1], (Description{"Tools"}));
-    EXPECT_TRUE(p.descriptions[2].empty());
-    ASSERT_EQ(p.listing.blocks.size(), 3u);
-    EXPECT_EQ(p.listing.blocks[0].owner, -1);
-    EXPECT_EQ(p.listing.blocks[0].lines, std::vector<std::string>{"Our files"});
-    EXPECT_EQ(p.listing.blocks[1].lines.size(), 3u);
+TEST(ParseListing, AnEntryOwnsItsIndentedLinesOnlyAndKnowsWhatTagwriteReadsAfterThem) {
+    std::vector<Description> foreign;
+    std::string tail;
+    std::vector<std::string> names{"GAME.ZIP", "TOOL.ARJ", "NEW.GIF"};
+    std::vector<Description> descriptions;
+    filemgr::Listing listing = filemgr::parse_listing(filemgr::split_lines(
+                                                          "Our files\r\n"
+                                                          "GAME.ZIP     A game\r\n"
+                                                          "             for DOS\r\n"
+                                                          "; uploaded by the sysop\r\n"
+                                                          "             still read by TAGWRITE\r\n"
+                                                          "TOOL.ARJ     Tools\r\n",
+                                                          tail),
+                                                      tail, names, descriptions, &foreign);
+    EXPECT_EQ(descriptions[0], (Description{"A game", "for DOS"}));
+    EXPECT_EQ(foreign[0], (Description{"; uploaded by the sysop", "still read by TAGWRITE"}));
+    EXPECT_EQ(descriptions[1], (Description{"Tools"}));
+    EXPECT_TRUE(foreign[1].empty());
+    EXPECT_TRUE(descriptions[2].empty());
+    ASSERT_EQ(listing.blocks.size(), 4u);
+    EXPECT_EQ(listing.blocks[0].lines, std::vector<std::string>{"Our files"});
+    EXPECT_EQ(listing.blocks[1].lines.size(), 2u);
+    EXPECT_EQ(listing.blocks[2].owner, -1);
+    EXPECT_EQ(listing.blocks[2].lines.size(), 2u);
+}
+
+TEST(ParseListing, ATabEndsANameAndAnEntryCountsWhereverItStands) {
+    // TAGWRITE finds TOOL.TXT at its line although it reads that line as free text
+    // of the entry above; filemgr takes the same line.
+    std::vector<Description> foreign;
+    std::string tail;
+    std::vector<Description> descriptions;
+    filemgr::parse_listing(filemgr::split_lines("GAME.ZIP     A game\r\nTOOL.TXT\tTab separated entry\r\n", tail), tail,
+                           {"GAME.ZIP", "TOOL.TXT"}, descriptions, &foreign);
+    EXPECT_EQ(descriptions[1], (Description{"separated entry"}));
+    EXPECT_EQ(foreign[0], (Description{"TOOL.TXT\tTab separated entry"}));
 }
 
 TEST(ParseListing, OnlyTheFirstEntryOfANameCountsAndForeignEntriesStay) {
@@ -138,15 +159,17 @@ TEST(RenderListing, NewEntriesGoInNameOrderAmongTheEntries) {
 }
 
 TEST(RenderListing, AChangedEntryIsWrittenAnewAndReadsBackTheSame) {
-    std::string bytes = "PIC.GIF      Nice picture\r\n  by me\r\nNEXT.ZIP     next\r\n\x1Arest";
+    std::string bytes = "PIC.GIF      Nice picture\r\n             by me\r\n--- Utilities ---\r\n; uploaded by the sysop\r\n"
+                        "NEXT.ZIP     next\r\n\x1Arest";
     std::vector<std::string> names{"NEXT.ZIP", "PIC.GIF"};
     Parsed p = parse(bytes, names);
     EXPECT_EQ(p.descriptions[1], (Description{"Nice picture", "by me"}));
     std::vector<Description> now{p.descriptions[0], {"[640x480x256] Nice picture", "by me", "", "  indented"}};
     std::string out = filemgr::render_listing(p.listing, names, now, {false, true});
+    // Only the entry's own lines change; the header and the comment keep their bytes.
     EXPECT_EQ(out,
               "PIC.GIF      [640x480x256] Nice picture\r\n             by me\r\n             \r\n"
-              "               indented\r\nNEXT.ZIP     next\r\n\x1Arest");
+              "               indented\r\n--- Utilities ---\r\n; uploaded by the sysop\r\nNEXT.ZIP     next\r\n\x1Arest");
     EXPECT_EQ(parse(out, names).descriptions[1], now[1]);
 }
 

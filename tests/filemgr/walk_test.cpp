@@ -8,13 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/host/file_replace.h"
 #include "tests/support/test_support.h"
 
 using test_support::RunResult;
@@ -105,6 +108,46 @@ protected:
     }
 
     std::string listing() { return read_file(area + "/FILES.BBS"); }
+
+    // Starts filemgr without waiting; its output goes to the file output.
+    pid_t start_filemgr(const std::string& output, std::vector<std::string> options = {}) {
+        options.insert(options.begin(), {"--ra", ra, "--tagwrite", tagwrite});
+        options.push_back(area);
+        std::fflush(stdout);  // or the child's freopen would print it once more
+        pid_t child = fork();
+        if (child == 0) {
+            unsetenv("RA");
+            unsetenv("TAGWRIGHT_BDA");
+            if (!freopen("/dev/null", "rb", stdin) || !freopen(output.c_str(), "wb", stdout)) _exit(126);
+            dup2(fileno(stdout), STDERR_FILENO);
+            std::string program = test_support::bin_dir() + "/filemgr";
+            std::vector<char*> argv{program.data()};
+            for (std::string& option : options) argv.push_back(option.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+    static bool wait_for(const std::string& path, int seconds = 30) {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!test_support::exists(path) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return test_support::exists(path);
+    }
+
+    static int exit_code_of(pid_t child) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // The archiver for ZIP files touches flag, then runs the shell command then.
+    void slow_pkunzip(const std::string& flag, const std::string& then) {
+        make_executable(arc + "/PKUNZIP.EXE",
+                        test_archiver(log) + "case \"$archive\" in *SLOW*) touch '" + flag + "'; " + then + ";; esac\n");
+    }
 };
 
 }  // namespace
@@ -228,49 +271,31 @@ TEST_F(Walk, AnUnconfiguredTagwriteStopsTheWalkWithAdvice) {
     EXPECT_EQ(listing(), bbs);
 }
 
-TEST_F(Walk, ABrokenKeyScriptIsAProtocolErrorNamingFileAndKeys) {
-    make_executable(tagwrite, tagwrite_leaving({alt_b, down, alt_f3}));
+TEST_F(Walk, KeyScriptsTheFileManagerCannotObeyStopTheWalkAndLeaveFilesBbs) {
+    struct Case {
+        std::vector<unsigned> keys;
+        const char* listing;  // nullptr: none
+        const char* message;
+    } cases[] = {
+        {{alt_b, down, alt_f3}, "GAME.ZIP     old\r\n",
+         "GAME.ZIP: protocol error: unexpected Alt-B as the first key; TAGWRITE left Alt-B, Down, Alt-F3"},
+        {{alt_b, enter}, nullptr, "no hotkey Alt-F3 at the end"},
+        {{alt_b, down, down, down, enter, y, down, alt_f3}, "GAME.ZIP     old\r\n",
+         "GAME.ZIP: protocol error: the file had a description, so the import needs Enter after Y"},
+        {{alt_b, down, down, down, enter, y, enter, down, alt_f3}, nullptr,
+         "the file had no description (the placeholder was exported), so the import takes no Enter after Y"},
+    };
     write_file(area + "/GAME.ZIP", "x");
-    std::string bbs = "GAME.ZIP     old\r\n";
-    write_file(area + "/FILES.BBS", bbs);
-    RunResult walk = filemgr();
-    EXPECT_EQ(walk.exit_code, 1);
-    EXPECT_NE(walk.output.find("GAME.ZIP: protocol error: unexpected Alt-B as the first key; TAGWRITE left Alt-B, Down, Alt-F3"),
-              std::string::npos)
-        << walk.output;
-    EXPECT_EQ(listing(), bbs);
-}
-
-TEST_F(Walk, KeysWithoutAHotkeyAtTheEndAreAProtocolError) {
-    make_executable(tagwrite, tagwrite_leaving({alt_b, enter}));
-    write_file(area + "/GAME.ZIP", "x");
-    RunResult walk = filemgr();
-    EXPECT_EQ(walk.exit_code, 1);
-    EXPECT_NE(walk.output.find("no hotkey Alt-F3 at the end"), std::string::npos) << walk.output;
-    EXPECT_FALSE(test_support::exists(area + "/FILES.BBS"));
-}
-
-TEST_F(Walk, TheImportOfADescribedFileNeedsTheExtraEnter) {
-    make_executable(tagwrite, tagwrite_leaving({alt_b, down, down, down, enter, y, down, alt_f3}));
-    write_file(area + "/GAME.ZIP", "x");
-    std::string bbs = "GAME.ZIP     old\r\n";
-    write_file(area + "/FILES.BBS", bbs);
-    RunResult walk = filemgr();
-    EXPECT_EQ(walk.exit_code, 1);
-    EXPECT_NE(walk.output.find("GAME.ZIP: protocol error: the file had a description, so the import needs Enter after Y"),
-              std::string::npos)
-        << walk.output;
-    EXPECT_EQ(listing(), bbs);
-}
-
-TEST_F(Walk, TheImportOfAPlaceholderTakesNoExtraEnter) {
-    make_executable(tagwrite, tagwrite_leaving({alt_b, down, down, down, enter, y, enter, down, alt_f3}));
-    write_file(area + "/GAME.ZIP", "x");
-    RunResult walk = filemgr();
-    EXPECT_EQ(walk.exit_code, 1);
-    EXPECT_NE(walk.output.find("the file had no description (the placeholder was exported), so the import takes no Enter after Y"),
-              std::string::npos)
-        << walk.output;
+    for (const Case& c : cases) {
+        make_executable(tagwrite, tagwrite_leaving(c.keys));
+        std::filesystem::remove(area + "/FILES.BBS");
+        if (c.listing) write_file(area + "/FILES.BBS", c.listing);
+        RunResult walk = filemgr();
+        EXPECT_EQ(walk.exit_code, 1) << c.message;
+        EXPECT_NE(walk.output.find(c.message), std::string::npos) << walk.output;
+        if (c.listing) EXPECT_EQ(listing(), c.listing);
+        else EXPECT_FALSE(test_support::exists(area + "/FILES.BBS"));
+    }
 }
 
 TEST_F(Walk, AFileThatNeverGetsPastPassOneStopsTheWalk) {
@@ -316,30 +341,14 @@ TEST_F(Walk, AReadOnlyRaFolderStopsTheWalk) {
 TEST_F(Walk, CtrlCWritesWhatWasObtainedSoFar) {
     configure();
     std::string flag = root / "slow.started";
-    make_executable(arc + "/PKUNZIP.EXE",
-                    test_archiver(log) + "case \"$archive\" in *SLOW*) touch '" + flag + "'; sleep 2;; esac\n");
+    slow_pkunzip(flag, "sleep 2");
     write_file(area + "/FAST.ZIP", archive("PK\x03\x04", "Fast one\r\n"));
     write_file(area + "/SLOW.ZIP", archive("PK\x03\x04", "Slow one\r\n"));
     std::string output = root / "output";
-    pid_t child = fork();
-    if (child == 0) {
-        unsetenv("RA");
-        unsetenv("TAGWRIGHT_BDA");
-        if (!freopen("/dev/null", "rb", stdin) || !freopen(output.c_str(), "wb", stdout)) _exit(126);
-        dup2(fileno(stdout), STDERR_FILENO);
-        std::string program = test_support::bin_dir() + "/filemgr";
-        execl(program.c_str(), program.c_str(), "--ra", ra.c_str(), "--tagwrite", tagwrite.c_str(), area.c_str(), nullptr);
-        _exit(127);
-    }
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!test_support::exists(flag) && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(test_support::exists(flag));
+    pid_t child = start_filemgr(output);
+    ASSERT_TRUE(wait_for(flag));
     kill(child, SIGINT);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130) << read_file(output);
+    EXPECT_EQ(exit_code_of(child), 130) << read_file(output);
     EXPECT_EQ(listing(), "FAST.ZIP     Fast one\r\n");
     EXPECT_NE(read_file(output).find("stopped: interrupted"), std::string::npos) << read_file(output);
 }
@@ -420,4 +429,270 @@ TEST_F(Walk, DescribesTheSampleAreaThroughTheRealAdapters) {
     RunResult again = test_support::run(test_support::bin_dir() + "/filemgr", command, environment);
     ASSERT_EQ(again.exit_code, 0) << again.output;
     EXPECT_EQ(listing(), bbs);
+}
+
+TEST_F(Walk, OnlyAChangedEntrysOwnLinesChangeCommentsAndHeadersKeepTheirBytes) {
+    configure();
+    write_file(area + "/PIC.GIF", gif_640x480x256());
+    write_file(area + "/README.TXT", "read me\r\n");
+    write_file(area + "/TOOL.TXT", "tool\r\n");
+    const std::string before =
+        "--- Pictures ---\r\n"
+        "PIC.GIF      Nice picture\r\n"
+        "             by me\r\n"
+        "--- Utilities ---\r\n"
+        "; uploaded by the sysop\r\n"
+        "  and checked twice\r\n"
+        "README.TXT   Read me first\r\n"
+        "; a comment after an unchanged entry\r\n"
+        "TOOL.TXT\tTab separated entry\r\n";
+    write_file(area + "/FILES.BBS", before);
+    RunResult walk = filemgr();
+    ASSERT_EQ(walk.exit_code, 0) << walk.output;
+    std::string expected = before;
+    expected.replace(expected.find("Nice picture"), 0, "[640x480x256] ");
+    EXPECT_EQ(listing(), expected);
+    // The tab-separated line is TOOL.TXT's entry for filemgr as for TAGWRITE: no second one.
+    EXPECT_NE(walk.output.find("TOOL.TXT: listing"), std::string::npos) << walk.output;
+
+    RunResult again = filemgr();
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_EQ(listing(), expected);
+    EXPECT_NE(again.output.find("FILES.BBS: nothing to change"), std::string::npos) << again.output;
+}
+
+TEST_F(Walk, ALineAddedToFilesBbsDuringTheWalkSurvives) {
+    configure();
+    // The archiver for SLOW.ZIP plays the sysop who edits FILES.BBS meanwhile.
+    slow_pkunzip(root / "flag", "printf '; added during the walk\\r\\nEDIT.ZIP     edited meanwhile\\r\\n' >> '" + area + "/FILES.BBS'");
+    write_file(area + "/A.ZIP", archive("PK\x03\x04", "First\r\n"));
+    write_file(area + "/EDIT.ZIP", archive("PK\x03\x04", "From the archive\r\n"));
+    write_file(area + "/SLOW.ZIP", archive("PK\x03\x04", "Slow one\r\n"));
+    write_file(area + "/FILES.BBS", "Header\r\nA.ZIP        old\r\n");
+    RunResult walk = filemgr();
+    EXPECT_EQ(walk.exit_code, 1) << walk.output;  // EDIT.ZIP did not get the walk's description
+    EXPECT_EQ(listing(),
+              "Header\r\nA.ZIP        First\r\n; added during the walk\r\nEDIT.ZIP     edited meanwhile\r\n"
+              "SLOW.ZIP     Slow one\r\n");
+    EXPECT_NE(walk.output.find("EDIT.ZIP: its entry in FILES.BBS was edited during the walk"), std::string::npos) << walk.output;
+}
+
+TEST_F(Walk, TwoWalksOnOneRaFolderTheSecondRefusesAtOnce) {
+    configure();
+    std::string flag = root / "flag", go_on = root / "go_on";
+    slow_pkunzip(flag, "while [ ! -e '" + go_on + "' ]; do sleep 0.05; done");
+    write_file(area + "/SLOW.ZIP", archive("PK\x03\x04", "Slow one\r\n"));
+    std::string other = root / "other";
+    std::filesystem::create_directory(other);
+    write_file(other + "/PIC.GIF", gif_640x480x256());
+    pid_t first = start_filemgr(root / "first.out");
+    ASSERT_TRUE(wait_for(flag));
+    RunResult second = test_support::run(test_support::bin_dir() + "/filemgr", {"--ra", ra, "--tagwrite", tagwrite, other},
+                                         {"RA=", "TAGWRIGHT_BDA="});
+    write_file(go_on, "");
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_NE(second.output.find("another walk is using RA's folder " + ra), std::string::npos) << second.output;
+    EXPECT_FALSE(test_support::exists(other + "/FILES.BBS"));
+    EXPECT_EQ(exit_code_of(first), 0) << read_file(root / "first.out");
+    EXPECT_EQ(listing(), "SLOW.ZIP     Slow one\r\n");
+    // Each area with its own RA folder: both walk.
+    std::string ra2 = root / "ra2";
+    std::filesystem::create_directory(ra2);
+    RunResult own = test_support::run(test_support::bin_dir() + "/filemgr", {"--ra", ra2, "--tagwrite", tagwrite, other},
+                                      {"RA=", "TAGWRIGHT_BDA="});
+    EXPECT_EQ(own.exit_code, 0) << own.output;
+    EXPECT_EQ(read_file(other + "/FILES.BBS"), "PIC.GIF      [640x480x256]\r\n");
+}
+
+TEST_F(Walk, ADescriptionThatLooksLikeThePlaceholderDoesNotStopTheWalk) {
+    configure();
+    write_file(area + "/A", "a");
+    write_file(area + "/B.GIF", gif_640x480x256());
+    const std::string before = "A            A description\r\n";
+    write_file(area + "/FILES.BBS", before);
+    RunResult walk = filemgr();
+    EXPECT_EQ(walk.exit_code, 1) << walk.output;
+    EXPECT_EQ(listing(), before + "B.GIF        [640x480x256]\r\n");
+    EXPECT_NE(walk.output.find("A: its description looks like the placeholder to TAGWRITE"), std::string::npos) << walk.output;
+    EXPECT_EQ(walk.output.find("protocol error"), std::string::npos) << walk.output;
+}
+
+TEST_F(Walk, AFilesBbsThatIsNoPlainFileIsNamedNeverWaitedOn) {
+    write_file(area + "/GAME.ZIP", "x");
+    struct Case {
+        const char* kind;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"is a FIFO (named pipe), not a file", [](const std::string& path) { mkfifo(path.c_str(), 0644); }},
+        {"is a folder, not a file", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"is a device, not a file", [](const std::string& path) { symlink("/dev/zero", path.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        std::string path = area + "/FILES.BBS";
+        std::filesystem::remove(path);
+        c.make(path);
+        RunResult walk = filemgr();
+        EXPECT_EQ(walk.exit_code, 1) << c.kind;
+        EXPECT_NE(walk.output.find(path + " " + c.kind), std::string::npos) << walk.output;
+        RunResult shown = test_support::run(test_support::bin_dir() + "/filemgr", {"--show", area});
+        EXPECT_EQ(shown.exit_code, 1) << c.kind;
+        EXPECT_NE(shown.output.find(path + " " + c.kind), std::string::npos) << shown.output;
+    }
+}
+
+TEST_F(Walk, ADescriptionBombIsCutAndNamed) {
+    for (const char* tool : {"zip", "unzip"})
+        if (test_support::run("/bin/sh", {"-c", std::string("command -v ") + tool}).exit_code != 0)
+            GTEST_SKIP() << tool << " is missing; tools/setup.sh installs it";
+    ASSERT_EQ(twsetup({"--archivers", "T:\\"}).exit_code, 0);
+    std::string work = root / "bomb";
+    std::filesystem::create_directory(work);
+    RunResult made = test_support::run("/bin/sh", {"-c", "seq 1000000 > FILE_ID.DIZ && zip -q -9 " + area + "/BOMB.ZIP FILE_ID.DIZ"},
+                                       {}, "", work);
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    std::vector<std::string> environment{"RA=", "TAGWRIGHT_BDA=", "TAGWRIGHT_DRIVE_T=" + test_support::bin_dir()};
+    std::vector<std::string> command{"--ra", ra, "--tagwrite", tagwrite, area};
+    RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", command, environment);
+    ASSERT_EQ(walk.exit_code, 0) << walk.output.substr(0, 2000);
+    EXPECT_NE(walk.output.find("BOMB.ZIP: its description was longer than 1000 lines or 64 KB; the rest was dropped"),
+              std::string::npos) << walk.output;
+    std::string bbs = listing();
+    std::string expected = "BOMB.ZIP     1\r\n";
+    for (int line = 2; line <= 1000; ++line) expected += std::string(13, ' ') + std::to_string(line) + "\r\n";
+    EXPECT_EQ(bbs, expected);
+    RunResult again = test_support::run(test_support::bin_dir() + "/filemgr", command, environment);
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(listing(), expected);
+}
+
+TEST_F(Walk, AnAreaPathTooLongForTagwritesArgumentIsRefusedWithAdvice) {
+    configure();
+    std::string deep = area;
+    while (deep.size() < 250) deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    write_file(deep + "/ABCDEFGH.ZIP", archive("PK\x03\x04", "Mine\r\n"));
+    write_file(deep + "/ABCDEFGH.ZI2", "other");
+    write_file(deep + "/FILES.BBS", "ABCDEFGH.ZI2 other\r\n");
+    std::vector<std::string> options{"--ra", ra, "--tagwrite", tagwrite};
+    RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", {"--ra", ra, "--tagwrite", tagwrite, deep},
+                                       {"RA=", "TAGWRIGHT_BDA="});
+    EXPECT_EQ(walk.exit_code, 2);
+    EXPECT_NE(walk.output.find("the area's path " + deep + " is "), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find("TAGWRIGHT_DRIVE_F=" + deep), std::string::npos) << walk.output;
+    EXPECT_EQ(read_file(deep + "/FILES.BBS"), "ABCDEFGH.ZI2 other\r\n");
+    // Through a drive letter the same area is walked, each file with its own name.
+    RunResult mapped = test_support::run(test_support::bin_dir() + "/filemgr", {"--ra", ra, "--tagwrite", tagwrite, "F:\\"},
+                                         {"RA=", "TAGWRIGHT_BDA=", "TAGWRIGHT_DRIVE_F=" + deep});
+    EXPECT_EQ(mapped.exit_code, 0) << mapped.output;
+    EXPECT_EQ(read_file(deep + "/FILES.BBS"), "ABCDEFGH.ZI2 other\r\nABCDEFGH.ZIP Mine\r\n");
+}
+
+TEST_F(Walk, PathWarningsShowThePathAsTypedInPlainWords) {
+    configure();
+    std::string spaced = root / "my files";
+    std::filesystem::create_directory(spaced);
+    write_file(spaced + "/PIC.GIF", gif_640x480x256());
+    RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", {"--ra", ra, "--tagwrite", tagwrite, spaced},
+                                       {"RA=", "TAGWRIGHT_BDA="});
+    EXPECT_NE(walk.output.find("warning: the area's path " + spaced + " holds blanks, so an archiver's command line splits it"),
+              std::string::npos) << walk.output;
+    EXPECT_EQ(walk.output.find("\\x5C"), std::string::npos) << walk.output;
+}
+
+TEST_F(Walk, EveryTagwriteRunHasATimeLimitAndStoppingFilemgrStopsWhatItStarted) {
+    std::string pids = root / "pids";
+    // A TAGWRITE that never ends, with a child of its own.
+    make_executable(tagwrite, "#!/bin/sh\nsleep 300 &\necho $! >> '" + pids + "'\nwait\n");
+    write_file(area + "/GAME.ZIP", "x");
+    auto gone = [](const std::string& pid_text) {
+        pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+        for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return kill(pid, 0) != 0;
+    };
+    RunResult walk = filemgr({"--time-limit", "1"});
+    EXPECT_EQ(walk.exit_code, 1);
+    EXPECT_NE(walk.output.find("GAME.ZIP: TAGWRITE did not end within 1 seconds and was stopped"), std::string::npos) << walk.output;
+    ASSERT_TRUE(test_support::exists(pids));
+    EXPECT_TRUE(gone(read_file(pids)));
+
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        std::filesystem::remove(pids);
+        pid_t child = start_filemgr(root / "output");
+        ASSERT_TRUE(wait_for(pids));
+        kill(child, signal_number);
+        EXPECT_EQ(exit_code_of(child), 130) << read_file(root / "output");
+        EXPECT_TRUE(gone(read_file(pids))) << signal_number;
+    }
+}
+
+TEST_F(Walk, AFileSizeLimitIsAWriteErrorTheOldFileStaysWhole) {
+    configure();
+    write_file(area + "/PIC.GIF", gif_640x480x256());
+    std::string before = "PIC.GIF      Nice picture\r\n" + std::string(20000, ';') + "\r\n";
+    write_file(area + "/FILES.BBS", before);
+    std::string command = "ulimit -f 16; exec '" + test_support::bin_dir() + "/filemgr' --ra '" + ra + "' --tagwrite '" +
+                          tagwrite + "' '" + area + "'";
+    RunResult walk = test_support::run("/bin/bash", {"-c", command}, {"RA=", "TAGWRIGHT_BDA="});
+    EXPECT_EQ(walk.exit_code, 1) << walk.output;
+    EXPECT_NE(walk.output.find("FILES.BBS"), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find("is left as it was"), std::string::npos) << walk.output;
+    EXPECT_EQ(listing(), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(area)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FILES.BBS", "PIC.GIF"}));
+}
+
+TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile) {
+    configure();
+    write_file(area + "/PIC.GIF", gif_640x480x256());
+    // A big listing makes the write take a while.
+    std::string comments;
+    for (int i = 0; i < 100000; ++i) comments += "; comment line " + std::to_string(i) + "\r\n";
+    const std::string before = "PIC.GIF      Nice picture\r\n" + comments;
+    const std::string after = "PIC.GIF      [640x480x256] Nice picture\r\n" + comments;
+    write_file(area + "/FILES.BBS", before);
+    ASSERT_EQ(exit_code_of(start_filemgr(root / "output")), 0) << read_file(root / "output");
+    ASSERT_EQ(listing(), after);
+    std::srand(12);
+    int old_seen = 0, new_seen = 0, temporary_left = 0;
+    for (int round = 0; round < 10; ++round) {
+        write_file(area + "/FILES.BBS", before);
+        pid_t child = start_filemgr(root / "output");
+        // The write begins when its temporary file appears; the kill falls at a
+        // random moment after that (or at the end, when the write was too quick to see).
+        bool writing = false, ended = false;
+        int status = 0;
+        while (!writing && !(ended = waitpid(child, &status, WNOHANG) != 0)) {
+            for (const auto& entry : std::filesystem::directory_iterator(area))
+                writing = writing || host_files::is_temporary_name(entry.path().filename().string());
+            if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 200000));
+            kill(child, SIGKILL);
+            exit_code_of(child);
+        }
+        std::string now = listing();
+        EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.size() << " bytes";
+        (now == before ? old_seen : new_seen)++;
+        // A kill amid the write may leave its temporary file, named so that no walk
+        // takes it for an area file; the next start removes it.
+        for (const auto& entry : std::filesystem::directory_iterator(area)) {
+            std::string name = entry.path().filename();
+            EXPECT_TRUE(name == "FILES.BBS" || name == "PIC.GIF" || host_files::is_temporary_name(name))
+                << "stray file " << name << " in round " << round;
+            temporary_left += host_files::is_temporary_name(name);
+        }
+    }
+    RunResult last = filemgr();
+    EXPECT_EQ(last.exit_code, 0) << last.output;
+    EXPECT_EQ(last.output.find("left out   1"), std::string::npos) << last.output;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(area)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FILES.BBS", "PIC.GIF"}));
+    std::printf("SIGKILL rounds: %d left the old listing, %d the new one, %d a temporary file\n", old_seen, new_seen,
+                temporary_left);
+    std::fflush(stdout);
 }

@@ -16,7 +16,9 @@ TEST(ListingRules, NameMatchesFromTheNameColumn) {
     } cases[] = {
         {"GAME.ZIP     A game", "GAME.ZIP", bbs, true},
         {"game.zip     A game", "GAME.ZIP", bbs, false},  // letter case counts
-        {"README.TXT   Notes", "README", bbs, true},      // only the name's length is compared
+        {"README.TXT   Notes", "README", bbs, false},     // a name must stand alone
+        {"TOOL.TXT\tTab separated", "TOOL.TXT", bbs, true},  // a TAB ends a name as a blank does
+        {"TOOL.TXTX    x", "TOOL.TXT", bbs, false},
         {"GAME.ZI", "GAME.ZIP", bbs, false},              // too short to hold the name
         {"GAME.ZIP", "GAME.ZIP", bbs, true},               // the line may end with the name
         {"  GAME.ZIP   x", "GAME.ZIP", {3, 14}, true},

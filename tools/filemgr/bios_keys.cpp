@@ -4,15 +4,22 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/host/host_controls.h"
+#include "platform/host/bios_area.h"
+#include "shared/file_manager_contract.h"
 
 namespace filemgr {
 namespace {
 
-constexpr std::size_t area_size = 256;
-constexpr unsigned head_at = 0x1A, tail_at = 0x1C, ring_first = 0x1E, ring_last = 0x3C;
+using namespace contract::bios;
+namespace key = contract::key;
 
 bool in_ring(unsigned offset) { return offset >= ring_first && offset <= ring_last && offset % 2 == 0; }
+
+unsigned word_at(const std::uint8_t* area, unsigned at) { return area[at] | area[at + 1] << 8; }
+void put_word(std::uint8_t* area, unsigned at, unsigned value) {
+    area[at] = static_cast<std::uint8_t>(value);
+    area[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
 
 bool write_area(const std::string& path, const std::uint8_t* area) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -23,8 +30,8 @@ bool write_area(const std::string& path, const std::uint8_t* area) {
 }  // namespace
 
 bool create_boot_area(const std::string& path) {
-    std::uint8_t area[area_size];
-    host_test::boot_state_bda(area);
+    std::uint8_t area[area_size] = {};
+    host::boot_state_bda(area);
     return write_area(path, area);
 }
 
@@ -42,8 +49,7 @@ bool take_keys(const std::string& path, std::vector<std::uint16_t>& keys, std::s
         return false;
     }
     for (std::size_t i = 0; i < area_size; ++i) area[i] = static_cast<std::uint8_t>(bytes[i]);
-    unsigned head = area[head_at] | area[head_at + 1] << 8;
-    unsigned tail = area[tail_at] | area[tail_at + 1] << 8;
+    unsigned head = word_at(area, ring_head), tail = word_at(area, ring_tail);
     if (!in_ring(head) || !in_ring(tail)) {
         char text[96];
         std::snprintf(text, sizeof text, "the keyboard ring's pointers lie outside it (head %04Xh, tail %04Xh)", head, tail);
@@ -51,12 +57,11 @@ bool take_keys(const std::string& path, std::vector<std::uint16_t>& keys, std::s
         return false;
     }
     while (head != tail) {
-        keys.push_back(static_cast<std::uint16_t>(area[head] | area[head + 1] << 8));
+        keys.push_back(static_cast<std::uint16_t>(word_at(area, head)));
         head = head + 2 > ring_last ? ring_first : head + 2;
     }
     if (keys.empty()) return true;
-    area[head_at] = area[tail_at];
-    area[head_at + 1] = area[tail_at + 1];
+    put_word(area, ring_head, tail);
     if (!write_area(path, area)) {
         why = "cannot write the BIOS data area " + path;
         return false;
@@ -64,17 +69,17 @@ bool take_keys(const std::string& path, std::vector<std::uint16_t>& keys, std::s
     return true;
 }
 
-std::string key_name(std::uint16_t key) {
-    switch (key) {
-        case key_alt_b: return "Alt-B";
-        case key_down: return "Down";
-        case key_enter: return "Enter";
-        case key_y: return "Y";
-        default: break;
-    }
-    if ((key & 0xFF) == 0 && key >= key_alt_f1 && key <= hotkey_key(5)) return "Alt-F" + std::to_string((key >> 8) - 0x67);
+std::string key_name(std::uint16_t word) {
+    static const struct {
+        std::uint16_t word;
+        const char* name;
+    } names[] = {{key::alt_b, "Alt-B"}, {key::down, "Down"}, {key::enter, "Enter"}, {key::capital_y, "Y"}};
+    for (const auto& known : names)
+        if (known.word == word) return known.name;
+    for (int number = contract::first_hotkey; number <= contract::last_hotkey; ++number)
+        if (contract::hotkey_keys[number] == word) return "Alt-F" + std::to_string(number);
     char text[8];
-    std::snprintf(text, sizeof text, "%04Xh", key);
+    std::snprintf(text, sizeof text, "%04Xh", word);
     return text;
 }
 

@@ -1,16 +1,12 @@
 #pragma once
 // The BIOS data area file that TAGWRITE leaves its keys in, as the stand-in
-// reads it: the keyboard ring at 1Eh-3Dh, its head at 1Ah and tail at 1Ch.
+// reads it; the layout is the one TAGWRITE writes (shared/file_manager_contract.h).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace filemgr {
-
-constexpr std::uint16_t key_alt_b = 0x3000, key_down = 0x5000, key_enter = 0x1C0D, key_y = 0x1559;
-constexpr std::uint16_t key_alt_f1 = 0x6800;  // Alt-F2 to Alt-F5 follow at 6900h to 6C00h
-inline std::uint16_t hotkey_key(int number) { return static_cast<std::uint16_t>(key_alt_f1 + 0x100 * (number - 1)); }
 
 // Writes a BIOS data area as a BIOS leaves it at boot; false when it cannot.
 bool create_boot_area(const std::string& path);

@@ -22,7 +22,7 @@ std::string show_host(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
-            if (b < 0x20 || b == 0x7F || b == '\\') escape(b);
+            if (b < 0x20 || b == 0x7F) escape(b);
             else out += static_cast<char>(b);
             ++i;
             continue;

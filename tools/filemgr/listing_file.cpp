@@ -36,14 +36,12 @@ std::vector<std::string> split_lines(const std::string& bytes, std::string& tail
 
 namespace {
 
-// The area file whose entry the line is: its name from column 1, followed by a
-// blank or the end of the line.
+// The area file whose entry the line is: its name from column 1, standing alone.
 int owner_of(const std::string& line, const std::map<std::string, int>& by_name) {
-    std::size_t end = line.find(' ');
+    std::size_t end = line.find_first_of(" \t");
     auto found = by_name.find(line.substr(0, end));
     if (found == by_name.end()) return -1;
-    Text name(found->first);
-    return listing_line_matches(as_text(line), name, files_bbs_default_columns) ? found->second : -1;
+    return listing_line_matches(line, Text(found->first), files_bbs_default_columns) ? found->second : -1;
 }
 
 void append_split(std::vector<std::string>& out, const std::string& first_prefix, const std::string& text) {
@@ -63,34 +61,41 @@ bool is_empty(const Description& description) {
 }
 
 Listing parse_listing(const std::vector<std::string>& lines, std::string tail, const std::vector<std::string>& names,
-                      std::vector<Description>& descriptions) {
+                      std::vector<Description>& descriptions, std::vector<Description>* foreign) {
     std::map<std::string, int> by_name;
     for (std::size_t i = 0; i < names.size(); ++i) by_name.emplace(names[i], static_cast<int>(i));
     descriptions.assign(names.size(), Description());
+    if (foreign) foreign->assign(names.size(), Description());
 
     Listing listing;
     listing.tail = std::move(tail);
-    int entry = -1;  // the block whose description the next line may continue
+    int entry = -1;            // the block whose own lines the next line may continue
+    std::vector<int> readers;  // files whose description TAGWRITE would still be reading
     for (const std::string& line : lines) {
         Text text = as_text(line);
-        if (entry >= 0) {
-            ContinuationKind kind = classify_continuation(text, files_bbs_default_columns);
-            if (kind != ContinuationKind::none) {
-                ListingBlock& block = listing.blocks[static_cast<std::size_t>(entry)];
-                block.lines.push_back(line);
-                descriptions[static_cast<std::size_t>(block.owner)].push_back(
-                    std::string(continuation_text(text, kind, files_bbs_default_columns).view()));
-                continue;
-            }
-            entry = -1;
+        ContinuationKind kind = readers.empty() ? ContinuationKind::none : classify_continuation(text, files_bbs_default_columns);
+        if (kind == ContinuationKind::none) readers.clear();
+        std::string continued = kind == ContinuationKind::none ? std::string()
+                                    : std::string(continuation_text(text, kind, files_bbs_default_columns).view());
+        int own = entry >= 0 ? listing.blocks[static_cast<std::size_t>(entry)].owner : -1;
+        for (int reader : readers)
+            if (foreign && !(reader == own && kind == ContinuationKind::indented))
+                (*foreign)[static_cast<std::size_t>(reader)].push_back(continued);
+        if (own >= 0 && kind == ContinuationKind::indented) {
+            listing.blocks[static_cast<std::size_t>(entry)].lines.push_back(line);
+            descriptions[static_cast<std::size_t>(own)].push_back(continued);
+            continue;
         }
+        entry = -1;
         int owner = owner_of(line, by_name);
         if (owner >= 0) {
-            by_name.erase(names[static_cast<std::size_t>(owner)]);  // only the first entry counts
+            // TAGWRITE looks a name up at its first line, wherever that stands.
+            by_name.erase(names[static_cast<std::size_t>(owner)]);
             listing.blocks.push_back({{line}, owner});
             descriptions[static_cast<std::size_t>(owner)].push_back(
                 std::string(listing_entry_text(text, files_bbs_default_columns).view()));
             entry = static_cast<int>(listing.blocks.size()) - 1;
+            readers.push_back(owner);
         } else if (!listing.blocks.empty() && listing.blocks.back().owner < 0) {
             listing.blocks.back().lines.push_back(line);
         } else {

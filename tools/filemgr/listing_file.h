@@ -1,7 +1,7 @@
 #pragma once
 // An area's FILES.BBS as the file-manager stand-in holds it: the area's files own
-// their entries (an entry line and the continuation lines that TAGWRITE's listing
-// rules join to it); every other line keeps its place and its bytes.
+// their entries (an entry line and its indented continuation lines); every other
+// line keeps its place and its bytes.
 
 #include <cstddef>
 #include <map>
@@ -30,13 +30,16 @@ struct Listing {
 // Ctrl-Z and what follows it.
 std::vector<std::string> split_lines(const std::string& bytes, std::string& tail);
 
-// Gives each area file (names in capitals) the first line that names it followed
-// by a blank or the line's end, unless that line continues the entry above it;
-// the lines that TAGWRITE's listing rules join to an entry line are its
-// continuation. descriptions[i] receives file i's description; files without an
-// entry get an empty one.
+// Gives each area file (names in capitals) its entry: the first line that names
+// it, the name standing alone (a blank, a TAB or the line's end after it), as
+// TAGWRITE's lookup finds it. An entry owns that line and the indented lines
+// right after it (blanks across the name window); descriptions[i] receives what
+// they hold, empty for a file without an entry. Every other line (comments,
+// headers, free text) belongs to no entry and keeps its place. foreign[i], when
+// asked for, receives the texts of the lines after the entry's own that TAGWRITE
+// still reads as the description.
 Listing parse_listing(const std::vector<std::string>& lines, std::string tail, const std::vector<std::string>& names,
-                      std::vector<Description>& descriptions);
+                      std::vector<Description>& descriptions, std::vector<Description>* foreign = nullptr);
 
 // The entry as it is written: the name in column 1, the description from column
 // 14, every further line (and the rest of a line too long for one listing line)

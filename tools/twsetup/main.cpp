@@ -15,14 +15,13 @@
 #include "platform/host/host_program.h"
 #include "platform/platform.h"
 #include "shared/config_block.h"
+#include "shared/file_manager_contract.h"
 #include "shared/new_kinds.h"
 
 namespace {
 
 // The extension table, in the order of the block's switches.
-constexpr const char* extensions[extension_count] = {"ARC", "ARJ", "BMP", "DWC", "GIF", "HYP", "LHA",
-                                                     "LZH", "MOD", "PAK", "PCX", "RAR", "SCX", "SDN",
-                                                     "SQZ", "TGA", "VOC", "WAV", "ZIP", "ZOO"};
+constexpr const auto& extensions = contract::extension_names;
 
 void usage(std::FILE* to) {
     std::fputs(
@@ -197,7 +196,7 @@ void show(const ConfigBlock& block) {
     std::printf("retrieve_sda       %s\n", block.retrieve_sda ? "yes" : "no");
     std::printf("extensions on     ");
     for (std::size_t i = 0; i < extension_count; ++i)
-        if (block.extension_enabled[i]) std::printf(" %s", i == 12 ? "SCx" : extensions[i]);
+        if (block.extension_enabled[i]) std::printf(" %s", extensions[i]);
     std::printf("\n");
     show_newer_kinds(block);
 }

@@ -1,0 +1,61 @@
+#pragma once
+// What TAGWRITE and a file manager (RA's, or the stand-in filemgr) agree on: the
+// key words TAGWRITE leaves, where it leaves them in the BIOS data area, the
+// placeholder that stands for an empty description, where a file's entry begins
+// in a listing, and the extension names in the order of the configuration's
+// switches. Both sides read these from here, so they cannot drift apart.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace contract {
+
+// ---- Key words: scan code in the high byte, character code in the low one ----
+namespace key {
+constexpr std::uint16_t alt_b = 0x3000;
+constexpr std::uint16_t down = 0x5000;
+constexpr std::uint16_t enter = 0x1C0D;
+constexpr std::uint16_t capital_y = 0x1559;
+}  // namespace key
+
+constexpr int first_hotkey = 1, last_hotkey = 5;
+// Alt-F1 to Alt-F5, indexed by hotkey number 1 to 5 (index 0 unused).
+constexpr std::uint16_t hotkey_keys[last_hotkey + 1] = {0, 0x6800, 0x6900, 0x6A00, 0x6B00, 0x6C00};
+
+// ---- The BIOS data area (segment 0040h), offsets ----------------------------
+namespace bios {
+constexpr std::size_t area_size = 256;
+constexpr std::uint16_t shift_flags = 0x17;
+constexpr std::uint8_t right_shift_bit = 0x01, left_shift_bit = 0x02, ctrl_bit = 0x04, alt_bit = 0x08;
+constexpr std::uint16_t ring_head = 0x1A;   // next key to be read
+constexpr std::uint16_t ring_tail = 0x1C;   // where the next key goes
+constexpr std::uint8_t ring_first = 0x1E;   // first slot
+constexpr std::uint8_t ring_last = 0x3C;    // last slot; the slot after it is ring_first
+constexpr std::uint16_t ring_start = 0x80;  // start and end words some BIOSes keep
+constexpr std::uint16_t ring_end = 0x82;
+constexpr std::uint8_t boot_ring_end = 0x3E;
+}  // namespace bios
+
+// ---- The placeholder ----------------------------------------------------------
+// A file without a description is exported as its name followed by blanks, 13
+// characters in all.
+constexpr std::size_t placeholder_length = 13;
+// True when first_line is the placeholder for name: exactly 13 characters that
+// begin with name (letter case counting). A real description can look the same.
+bool is_placeholder(std::string_view first_line, std::string_view name);
+
+// ---- Where a listing entry begins -----------------------------------------------
+// True when the line holds name (letter case counting) from column (counted from
+// 1; 0 reads as 1) and the name stands alone: a blank, a TAB or the line's end
+// follows it. README is not README.TXT's entry. An empty name matches nothing.
+bool entry_names(std::string_view line, std::string_view name, std::uint16_t column);
+
+// ---- The extension names, in the order of the configuration's switches --------
+constexpr std::size_t extension_count = 20;
+// "SCx" stands for every extension SC followed by one character.
+constexpr const char* extension_names[extension_count] = {"ARC", "ARJ", "BMP", "DWC", "GIF", "HYP", "LHA",
+                                                          "LZH", "MOD", "PAK", "PCX", "RAR", "SCx", "SDN",
+                                                          "SQZ", "TGA", "VOC", "WAV", "ZIP", "ZOO"};
+
+}  // namespace contract

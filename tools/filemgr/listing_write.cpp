@@ -1,0 +1,113 @@
+#include "tools/filemgr/listing_write.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/file_replace.h"
+#include "tools/filemgr/display.h"
+
+namespace filemgr {
+namespace {
+
+std::vector<std::string> names_of(const std::vector<AreaFile>& files) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const AreaFile& file : files) names.push_back(file.name);
+    return names;
+}
+
+bool differs(const AreaFile& file) {
+    return file.imported && as_listed(file.name, file.now) != as_listed(file.name, file.before);
+}
+
+}  // namespace
+
+void remove_stale_writes(const std::string& path) {
+    host_files::FileLock lock(path, host_files::FileLock::Wait::not_at_all);
+    if (!lock.held()) return;
+    std::size_t slash = path.rfind('/');
+    std::string folder = path.substr(0, slash), prefix = "." + path.substr(slash + 1) + ".";
+    std::vector<std::string> stale;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.rfind(prefix, 0) == 0 && host_files::is_temporary_name(name)) stale.push_back(name);
+        }
+        closedir(dir);
+    }
+    for (const std::string& name : stale) {
+        struct stat st;
+        std::string file = folder + "/" + name;
+        if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(file.c_str());
+    }
+}
+
+ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files) {
+    ListingRead read;
+    std::string bytes;
+    read.state = read_plain_file(path, bytes, read.why);
+    std::vector<Description> descriptions, foreign;
+    std::string tail;
+    std::vector<std::string> lines;
+    if (read.state == FileState::plain) lines = split_lines(bytes, tail);
+    read.listing = parse_listing(lines, tail, names_of(files), descriptions, &foreign);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i].before = files[i].now = descriptions[i];
+        files[i].foreign = foreign[i];
+    }
+    return read;
+}
+
+bool write_changes(const std::string& path, std::vector<AreaFile>& files, WriteCounts& counts, std::string& error) {
+    counts = WriteCounts();
+    bool any = false;
+    for (const AreaFile& file : files) any = any || differs(file);
+    if (!any) return true;
+
+    host_files::FileLock lock(path);
+    if (!lock.held()) {
+        error = "cannot write " + show_host(path) + ": " + lock.error();
+        return false;
+    }
+    std::string bytes, why;
+    FileState state = read_plain_file(path, bytes, why);
+    if (state == FileState::not_plain || state == FileState::unreadable) {
+        error = show_host(path) + (state == FileState::not_plain ? " is " + why + ", not a file" : ": " + why) +
+                "; the descriptions obtained are not written";
+        return false;
+    }
+    std::string tail;
+    std::vector<std::string> lines = split_lines(bytes, tail);
+    std::vector<Description> present;
+    std::vector<std::string> names = names_of(files);
+    Listing listing = parse_listing(lines, tail, names, present);
+    std::vector<bool> owned(files.size(), false), changed(files.size(), false);
+    for (const ListingBlock& block : listing.blocks)
+        if (block.owner >= 0) owned[static_cast<std::size_t>(block.owner)] = true;
+    std::vector<Description> descriptions(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        AreaFile& file = files[i];
+        descriptions[i] = present[i];
+        if (!differs(file)) continue;
+        if (present[i] != file.before) {
+            file.edited_meanwhile = true;  // someone else's edit wins over the walk's
+            ++counts.kept_edit;
+            continue;
+        }
+        if (!owned[i] && is_empty(file.now)) continue;
+        changed[i] = true;
+        descriptions[i] = file.now;
+        ++(owned[i] ? counts.changed : counts.added);
+    }
+    if (counts.changed + counts.added == 0) return true;
+    std::string reason;
+    if (!host_files::replace_file(path, render_listing(listing, names, descriptions, changed), reason)) {
+        counts = WriteCounts();
+        error = reason + "; " + show_host(path) + " is left as it was";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace filemgr

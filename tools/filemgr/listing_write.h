@@ -1,0 +1,43 @@
+#pragma once
+// Reading the area's FILES.BBS at the start of a walk, and writing the walk's
+// changes into it at the end: under the file's lock, into FILES.BBS as it is at
+// that moment (a line someone added meanwhile stays), through the host's one safe
+// replace (the old file or the new one, whole, whatever happens).
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tools/filemgr/area_scan.h"
+#include "tools/filemgr/listing_file.h"
+#include "tools/filemgr/paths.h"
+
+namespace filemgr {
+
+struct ListingRead {
+    FileState state = FileState::missing;
+    std::string why;  // for not_plain and unreadable: what stands there, or the error
+    Listing listing;
+};
+
+// Reads FILES.BBS and gives each file its entry's description (before, now) and
+// the lines TAGWRITE reads after it (foreign).
+ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files);
+
+// Removes what a killed write of FILES.BBS left beside it (temporary files the
+// host's replace names so that no walk takes them for area files), under the
+// file's lock, so no write at work loses its file. Waits for no one.
+void remove_stale_writes(const std::string& path);
+
+struct WriteCounts {
+    std::size_t changed = 0, added = 0, kept_edit = 0;
+};
+
+// Applies the walk's changes (imported descriptions that differ from what the
+// file's entry held) to FILES.BBS as it is now. A file whose entry was edited
+// since the walk read it keeps the edit (edited_meanwhile is set). False, with
+// error naming the file and the reason, when FILES.BBS could not be written; it is
+// then left as it was.
+bool write_changes(const std::string& path, std::vector<AreaFile>& files, WriteCounts& counts, std::string& error);
+
+}  // namespace filemgr

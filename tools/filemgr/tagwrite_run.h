@@ -1,0 +1,28 @@
+#pragma once
+// Starting TAGWRITE for one file: in a process group of its own (so that
+// stopping filemgr, or a run that passes its time limit, stops the archivers and
+// the editor it started too), with the terminal handed to it while it runs.
+
+#include <string>
+#include <vector>
+
+namespace filemgr {
+
+// SIGINT, SIGTERM and SIGHUP stop the walk and what it started; a file-size
+// limit is a write error, not a signal.
+void catch_stop_signals();
+bool stop_asked();
+
+struct RunOutcome {
+    bool started = false;
+    int status = 0;          // as waitpid gives it
+    bool timed_out = false;  // it was stopped at its time limit
+    std::string error;       // why it could not be started
+};
+
+// Runs program with the arguments and the environment (NAME=value) and waits for
+// it, at most time_limit seconds (0: no limit).
+RunOutcome run_tagwrite(const std::string& program, const std::vector<std::string>& arguments,
+                        std::vector<std::string>& environment, int time_limit);
+
+}  // namespace filemgr
