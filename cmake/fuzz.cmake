@@ -56,3 +56,7 @@ endfunction()
 
 tagwright_fuzz_target(describers)
 tagwright_fuzz_target(text_reader)
+tagwright_fuzz_target(listing_lookup)
+tagwright_fuzz_target(config_block)
+tagwright_fuzz_target(placeholder)
+tagwright_fuzz_target(files_bbs SOURCES ${CMAKE_SOURCE_DIR}/tools/filemgr/listing_file.cpp)
