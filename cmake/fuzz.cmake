@@ -60,3 +60,6 @@ tagwright_fuzz_target(listing_lookup)
 tagwright_fuzz_target(config_block)
 tagwright_fuzz_target(placeholder)
 tagwright_fuzz_target(files_bbs SOURCES ${CMAKE_SOURCE_DIR}/tools/filemgr/listing_file.cpp)
+tagwright_fuzz_target(adapter_names)
+tagwright_fuzz_target(key_decoder SOURCES ${CMAKE_SOURCE_DIR}/platform/host/key_table.cpp
+                      ${CMAKE_SOURCE_DIR}/platform/host/cp437.cpp)

@@ -386,7 +386,10 @@ void take(const std::string& out, std::string_view name) {
 int run(Kind kind, int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     Request request = parse_request(kind, arguments);
-    if (!request.valid) return 0;
+    // Nothing but the two descriptions is ever taken: a tail naming only other
+    // members would have the archive unpacked for nothing.
+    std::vector<std::string_view> wanted = wanted_names(request);
+    if (!request.valid || wanted.empty()) return 0;
 
     std::string archive = request.archive;
     if (archive[0] != '/') {
@@ -407,7 +410,6 @@ int run(Kind kind, int argc, char** argv) {
     std::string out = folder / "out";
     if (symlink(archive.c_str(), link.c_str()) != 0 || mkdir(out.c_str(), S_IRWXU) != 0) return 0;
 
-    std::vector<std::string_view> wanted = wanted_names(request);
     if (!extract(kind, wanted, link, out, folder)) return 0;
     for (std::string_view name : wanted) take(out, name);
     return 0;
