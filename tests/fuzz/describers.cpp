@@ -60,14 +60,29 @@ void picture(const PictureKind& kind, fuzz::Input& in) {
     }
 }
 
-void sound(Text (*describe)(const Text&), const char* path, ReadBound bound, fuzz::Input& in) {
+// Describers that give a tag from the file alone: sounds today, and every later
+// kind with the same shape is one more row.
+struct TagKind {
+    const char* path;
+    Text (*describe)(const Text&);
+    ReadBound bound;
+    std::string_view tag_end;  // how every tag of the kind ends
+};
+
+constexpr TagKind tag_kinds[] = {
+    {"C:\\F\\S.WAV", describe_wav, header_only<44>, "Hz]"},
+    {"C:\\F\\S.VOC", describe_voc, voc_bound, "Hz]"},
+};
+constexpr std::uint8_t tag_kind_count = sizeof tag_kinds / sizeof tag_kinds[0];
+
+void tag(const TagKind& kind, fuzz::Input& in) {
     std::uint16_t chunk = in.byte();
     std::string_view file = in.rest();
-    fuzz::prepare_file(path, file, chunk);
-    Text tag = describe(Text(path));
-    check_reads(static_cast<std::uint32_t>(file.size()), bound);
+    fuzz::prepare_file(kind.path, file, chunk);
+    Text tag = kind.describe(Text(kind.path));
+    check_reads(static_cast<std::uint32_t>(file.size()), kind.bound);
     check_tag_shape(tag);
-    if (!tag.empty()) FUZZ_CHECK(tag.view().substr(tag.size() - 3) == "Hz]");
+    if (!tag.empty()) FUZZ_CHECK(tag.view().ends_with(kind.tag_end));
 }
 
 void module_title(fuzz::Input& in) {
@@ -143,14 +158,16 @@ void dispatch(fuzz::Input& in) {
 
 }  // namespace
 
+// The first byte: 0 module title, 1 archive signature, 2 the whole dispatch,
+// then the rows of pictures, then the rows of tag_kinds (new rows go at the end,
+// so that the seeds keep their meaning).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
-    std::uint8_t kind = in.byte() % (picture_kinds + 5);
-    if (kind < picture_kinds) picture(pictures[kind], in);
-    else if (kind == picture_kinds) sound(describe_wav, "C:\\F\\S.WAV", header_only<44>, in);
-    else if (kind == picture_kinds + 1) sound(describe_voc, "C:\\F\\S.VOC", voc_bound, in);
-    else if (kind == picture_kinds + 2) module_title(in);
-    else if (kind == picture_kinds + 3) archive_signature(in);
-    else dispatch(in);
+    std::uint8_t kind = in.byte() % (3 + picture_kinds + tag_kind_count);
+    if (kind == 0) module_title(in);
+    else if (kind == 1) archive_signature(in);
+    else if (kind == 2) dispatch(in);
+    else if (kind < 3 + picture_kinds) picture(pictures[kind - 3], in);
+    else tag(tag_kinds[kind - 3 - picture_kinds], in);
     return 0;
 }

@@ -23,24 +23,24 @@ def read(path, limit=None):
         data = f.read()
     return data if limit is None else data[:limit]
 
-# describers: kind byte (0 BMP, 1 GIF, 2 PCX, 3 ColoRIX, 4 TGA, 5 WAV, 6 VOC,
-# 7 MOD title, 8 archive signature, 9 whole dispatch), then the read chunk (0: whole).
-for kind, name in [(0, 'p.bmp'), (0, 'p24.bmp'), (1, 'p.gif'), (2, 'p.pcx'), (2, 'p8.pcx'), (4, 'p.tga'),
-                   (5, 's.wav'), (6, 's.voc')]:
+# describers: kind byte (0 MOD title, 1 archive signature, 2 whole dispatch,
+# 3 BMP, 4 GIF, 5 PCX, 6 ColoRIX, 7 TGA, 8 WAV, 9 VOC), then the read chunk (0: whole).
+for kind, name in [(3, 'p.bmp'), (3, 'p24.bmp'), (4, 'p.gif'), (5, 'p.pcx'), (5, 'p8.pcx'), (7, 'p.tga'),
+                   (8, 's.wav'), (9, 's.voc')]:
     put('describers', name, bytes([kind, 0]) + read(os.path.join(samples, name)))
-put('describers', 'colorix.sci', bytes([3, ord('I'), 0]) + b'RIX3' + struct.pack('<HH', 320, 200) + bytes(8))
-put('describers', 'colorix.scz', bytes([3, ord('Z'), 3]) + b'RIX3' + struct.pack('<HH', 80, 25))
-put('describers', 'voc_blocks.voc', bytes([6, 5]) + b'Creative Voice File\x1a\x1a\x00\x0a\x01\x29\x11' +
+put('describers', 'colorix.sci', bytes([6, ord('I'), 0]) + b'RIX3' + struct.pack('<HH', 320, 200) + bytes(8))
+put('describers', 'colorix.scz', bytes([6, ord('Z'), 3]) + b'RIX3' + struct.pack('<HH', 80, 25))
+put('describers', 'voc_blocks.voc', bytes([9, 5]) + b'Creative Voice File\x1a\x1a\x00\x0a\x01\x29\x11' +
     b'\x09\x10\x00\x00\x44\xac\x00\x00\x10\x02\x00\x00\x00\x00\x00\x00' + bytes(4) + b'\x00')
 for module in ['ft2_kxx.xm', 'pattern_loop_st321.s3m', 'st22_tempo.stm', 'TEMPO.MTM']:
-    put('describers', 'title_' + module, bytes([7, 0]) + read(os.path.join(corpus, 'modules', module), 64))
+    put('describers', 'title_' + module, bytes([0, 0]) + read(os.path.join(corpus, 'modules', module), 64))
 for archive in ['STORE.ARJ', 'SHRINK.ZIP', 'RAR4.RAR', 'STORE.ZOO', 'CRUNCHED.ARC']:
-    put('describers', 'sniff_' + archive, bytes([8, 0]) + read(os.path.join(corpus, 'archives', archive), 48))
-put('describers', 'sniff_t.lzh', bytes([8, 0]) + read(os.path.join(samples, 't.lzh'), 48))
+    put('describers', 'sniff_' + archive, bytes([1, 0]) + read(os.path.join(corpus, 'archives', archive), 48))
+put('describers', 'sniff_t.lzh', bytes([1, 0]) + read(os.path.join(samples, 't.lzh'), 48))
 for ext_index, name, exported in [(4, 'p.gif', b'A fine picture\r\nsecond line\r\n'), (17, 's.wav', b''),
                                   (8, None, b'Old tune'), (20, None, b'')]:
     data = read(os.path.join(samples, name)) if name else read(os.path.join(corpus, 'modules', 'TEMPO.MTM'), 40)
-    put('describers', 'dispatch_%d' % ext_index, bytes([9, ext_index]) + exported + b'\x00' + data)
+    put('describers', 'dispatch_%d' % ext_index, bytes([2, ext_index]) + exported + b'\x00' + data)
 
 # text_reader: way (0 CR/LF lines, 1 LF lines, 2 lines seen in place, 3 bytes), read chunk, text.
 text = b'FILE_ID.DIZ line one\r\nline two\nline three\rline four\r\n' + b'x' * 300 + b'\r\n\r\nend\x1aafter'
