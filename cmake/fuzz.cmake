@@ -63,3 +63,4 @@ tagwright_fuzz_target(files_bbs SOURCES ${CMAKE_SOURCE_DIR}/tools/filemgr/listin
 tagwright_fuzz_target(adapter_names)
 tagwright_fuzz_target(key_decoder SOURCES ${CMAKE_SOURCE_DIR}/platform/host/key_table.cpp
                       ${CMAKE_SOURCE_DIR}/platform/host/cp437.cpp)
+tagwright_fuzz_target(description_import)

@@ -13,25 +13,11 @@
 #include "tagwrite/run_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/memory_platform.h"
+#include "tests/fuzz/reference_lines.h"
 
 namespace {
 
-constexpr char cr = 13, lf = 10, ctrl_z = 26;
-constexpr std::size_t longest = 255;
-
-// Lines end at CR, CR LF or LF; a Ctrl-Z ends the text; a line keeps 255 bytes.
-std::vector<std::string> lines_of(std::string_view bytes) {
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < bytes.size() && bytes[i] != ctrl_z) {
-        std::size_t start = i;
-        while (i < bytes.size() && bytes[i] != cr && bytes[i] != lf && bytes[i] != ctrl_z) ++i;
-        lines.emplace_back(bytes.substr(start, std::min(i - start, longest)));
-        if (i == bytes.size() || bytes[i] == ctrl_z) break;
-        i += bytes[i] == cr && i + 1 < bytes.size() && bytes[i + 1] == lf ? 2 : 1;
-    }
-    return lines;
-}
+constexpr std::size_t longest = fuzz::longest_line;
 
 // Column c (from 1) of a line; a blank past its end.
 char column(const std::string& line, std::size_t c) { return c <= line.size() ? line[c - 1] : ' '; }
@@ -71,7 +57,7 @@ bool reference(std::string_view listing, std::string_view name, std::size_t name
                std::string& description) {
     if (name.empty()) return false;
     std::size_t at_name = name_column == 0 ? 1 : name_column, at_description = description_column == 0 ? 1 : description_column;
-    std::vector<std::string> lines = lines_of(listing);
+    std::vector<std::string> lines = fuzz::lines_cr_or_lf(listing);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].size() < at_name - 1 + name.size() || lines[i].compare(at_name - 1, name.size(), name) != 0) continue;
         description = from_column(lines[i], at_description).substr(0, longest);

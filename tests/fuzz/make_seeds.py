@@ -88,3 +88,12 @@ put('adapter_names', 'zip', bytes([0 | 0x10]) + b'C:\\FILES\\GAME.ZIP file_id.di
 
 put('key_decoder', 'typed', 'Hallo, Wörld ╔═╗ \x1b\r\t\x7f'.encode('utf-8'))
 put('key_decoder', 'keys', b'\xff\x03\x01\xff\x4a\x01\xfe\x00\xfe\x0b\xfe\x20')
+
+# description_import: choice (1 companion, 2 LF lines, 4 a second file first,
+# 8 DESC.SDI alone), read chunk, then the description file.
+diz = b'GAME v1.0 - a game\r\n  of skill\r\n\r\n\x1a'
+put('description_import', 'file_id', bytes([0, 0]) + diz)
+put('description_import', 'both', bytes([4, 3]) + b'from DESC.SDI\r\n\x00' + diz)
+put('description_import', 'desc_only', bytes([8, 0]) + b'DESC.SDI line\nnext\n')
+put('description_import', 'ads', bytes([3, 2]) + b'ADS line one\nline\x1a two\n\x1a')
+put('description_import', 'sda', bytes([1, 0]) + diz)

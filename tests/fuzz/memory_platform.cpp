@@ -27,6 +27,7 @@ std::uint16_t read_chunk = 0;
 std::string program = "C:\\TW\\TAGWRITE.EXE";
 bool run_result = false;
 std::uint32_t started = 0;
+std::map<std::string, std::string> left_on_run;
 std::uint8_t bda[256];
 std::uint8_t screen[platform::screen_bytes];
 
@@ -68,6 +69,7 @@ void reset() {
     program = "C:\\TW\\TAGWRITE.EXE";
     run_result = false;
     started = 0;
+    left_on_run.clear();
     std::memset(bda, 0, sizeof bda);
 }
 
@@ -88,6 +90,7 @@ const ReadRecord& reads() { return record; }
 void set_program_path(std::string_view path) { program = std::string(path); }
 void set_run_program_result(bool result) { run_result = result; }
 std::uint32_t programs_started() { return started; }
+void leave_on_run(std::string_view path, std::string_view bytes) { left_on_run[key_of(path)] = std::string(bytes); }
 
 }  // namespace memory_platform
 
@@ -177,7 +180,9 @@ bool change_directory(const Text&) { return true; }
 
 bool run_program(const Text&, const Text&) {
     ++started;
-    return run_result;
+    if (!run_result) return false;
+    for (const auto& [key, bytes] : left_on_run) files[key] = bytes;
+    return true;
 }
 
 std::uint8_t bda_read_byte(std::uint16_t offset) { return bda[offset & 0xFF]; }

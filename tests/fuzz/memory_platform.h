@@ -39,5 +39,8 @@ void set_program_path(std::string_view path);
 // What run_program answers (default false: the program could not be started).
 void set_run_program_result(bool started);
 std::uint32_t programs_started();
+// A file that every started program leaves behind (as an archiver leaves what it
+// extracted); cleared by reset().
+void leave_on_run(std::string_view path, std::string_view bytes);
 
 }  // namespace memory_platform

@@ -1,6 +1,6 @@
 // The text reader on a file in memory, in both line modes and through each way
 // of reading (lines, lines seen in place, single bytes), against a reference
-// walk of the same bytes written from the line rules alone. The file hands over
+// walk of the same bytes written from the line rules alone (reference_lines.h). The file hands over
 // its bytes in chunks of a size the input chooses, so that line ends split
 // between two reads are reached with small inputs.
 
@@ -12,44 +12,9 @@
 #include "tagwrite/text_reader.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/memory_platform.h"
+#include "tests/fuzz/reference_lines.h"
 
 namespace {
-
-constexpr char cr = 13, lf = 10, ctrl_z = 26;
-constexpr std::size_t longest = 255;
-
-// CR, CR LF or a lone LF end a line; Ctrl-Z ends the line and the text; a line
-// keeps its first 255 bytes.
-std::vector<std::string> reference_cr_or_lf(std::string_view bytes) {
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < bytes.size() && bytes[i] != ctrl_z) {
-        std::size_t start = i;
-        while (i < bytes.size() && bytes[i] != cr && bytes[i] != lf && bytes[i] != ctrl_z) ++i;
-        lines.emplace_back(bytes.substr(start, std::min(i - start, longest)));
-        if (i == bytes.size() || bytes[i] == ctrl_z) break;
-        if (bytes[i] == cr && i + 1 < bytes.size() && bytes[i + 1] == lf) ++i;
-        ++i;
-    }
-    return lines;
-}
-
-// LF ends a line and a CR just before it belongs to the line end; Ctrl-Z ends
-// the text only where a line would begin.
-std::vector<std::string> reference_lf_only(std::string_view bytes) {
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < bytes.size() && bytes[i] != ctrl_z) {
-        std::size_t start = i;
-        while (i < bytes.size() && bytes[i] != lf) ++i;
-        std::string_view whole = bytes.substr(start, i - start);
-        if (i < bytes.size() && whole.size() <= longest && !whole.empty() && whole.back() == cr)
-            whole.remove_suffix(1);
-        lines.emplace_back(whole.substr(0, longest));
-        if (i < bytes.size()) ++i;
-    }
-    return lines;
-}
 
 enum class Way : std::uint8_t { lines_cr_or_lf, lines_lf_only, views, bytes };
 
@@ -84,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(got == file);
     } else {
         std::vector<std::string> lines = read_all(reader, way);
-        std::vector<std::string> expected = way == Way::lines_lf_only ? reference_lf_only(file) : reference_cr_or_lf(file);
+        std::vector<std::string> expected = way == Way::lines_lf_only ? fuzz::lines_lf_only(file) : fuzz::lines_cr_or_lf(file);
         if (lines != expected) {
             std::fprintf(stderr, "read %zu lines, reference %zu\n", lines.size(), expected.size());
             for (std::size_t i = 0; i < lines.size() || i < expected.size(); ++i)
