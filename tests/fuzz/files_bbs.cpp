@@ -4,7 +4,8 @@
 //  - Written back with no changed entry, a listing in CR LF lines is byte for
 //    byte what was read (other line ends come back as CR LF, nothing else moves).
 //  - Read again after writing, every changed file has the description it was
-//    given (as a listing holds it) and every other file keeps its own.
+//    given (as a listing holds it), every other file keeps its own, and every
+//    line outside a changed entry is still there in its order.
 //  - The lines split here are the lines TAGWRITE's text reader reads.
 
 #include <cstdint>
@@ -116,6 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Description> after;
     filemgr::parse_listing(lines_again, tail_again, names, after);
     FUZZ_CHECK(tail_again == tail);
+    // Every line outside a changed entry is still there, in its order.
+    std::size_t cursor = 0;
+    for (const filemgr::ListingBlock& block : listing.blocks) {
+        if (block.owner >= 0 && changed[static_cast<std::size_t>(block.owner)]) continue;
+        for (const std::string& line : block.lines) {
+            while (cursor < lines_again.size() && lines_again[cursor] != line) ++cursor;
+            FUZZ_CHECK(cursor < lines_again.size());
+            ++cursor;
+        }
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!same_description(names[i], after[i], now[i]))
             std::fprintf(stderr, "%s: read back \"%s\" (%zu lines), written \"%s\" (%zu lines)\n", names[i].c_str(),
