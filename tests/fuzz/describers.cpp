@@ -122,17 +122,22 @@ constexpr const char* dispatch_extensions[] = {"ARC", "ARJ", "BMP", "DWC", "GIF"
 
 // Pass two from the dispatch on: an exported description (the placeholder when
 // the input gives none), the target, no archiver that can start, no listing.
+// With the high bit of the choice the file's name comes from the input too (an
+// uploaded file's name is outside bytes as well), else it is TARGET.<extension>.
 void dispatch(fuzz::Input& in) {
-    const char* extension = dispatch_extensions[in.byte() % (sizeof dispatch_extensions / sizeof *dispatch_extensions)];
+    std::uint8_t choice = in.byte();
+    const char* extension = dispatch_extensions[(choice & 0x7F) % (sizeof dispatch_extensions / sizeof *dispatch_extensions)];
+    std::string name = "TARGET." + std::string(extension);
+    if (choice & 0x80) name = std::string(in.until(0).substr(0, 64)) + "." + extension;
     std::string_view exported = in.until(0);
     std::string_view file = in.rest();
     memory_platform::reset();
     run = RunState();
     run.ra_dir = "C:\\RA\\";
     run.config = creation_config_block();
-    split_target_path(Text("C:\\FILES\\TARGET.") + extension);
+    split_target_path(Text("C:\\FILES\\") + Text(name));
     memory_platform::put_file(run.target_path.view(), file);
-    std::string placeholder = "TARGET." + std::string(extension) + "     ";
+    std::string placeholder = name + "     ";
     memory_platform::put_file(description_buffer_path().view(), exported.empty() ? std::string_view(placeholder) : exported);
     std::string_view first = exported.substr(0, exported.find_first_of(std::string_view("\r\x1A", 2)));
     run.buffer_first_line = Text(first);
