@@ -67,9 +67,10 @@ CopyResult copy_text_file(bool delete_source, const Text& source, const Text& de
     CopyResult result = CopyResult::nothing_read;
     if (open_text_reader(reader, source)) {
         create_text_writer(writer, destination);
-        write_text(writer, read_line(reader, ends));  // the first line always, so an empty source gives an empty copy
-        while (!source_ended(reader)) {
-            write_text(writer, "\r\n");
+        // An empty source, or one whose Ctrl-Z stands where the first line would
+        // begin, gives an empty copy.
+        for (bool first = true; !source_ended(reader); first = false) {
+            if (!first) write_text(writer, "\r\n");
             write_text(writer, read_line(reader, ends));
         }
         close_text_reader(reader);

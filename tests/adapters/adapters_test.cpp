@@ -223,6 +223,28 @@ TEST_P(AdapterEach, EndsQuietlyWithoutItsArchiver) {
     EXPECT_EQ(fixtures::names_in(work / "ra"), std::vector<std::string>());
 }
 
+// A tail that names only other members asks for nothing the adapter would take:
+// no archiver is started, so no archive is unpacked for nothing.
+TEST_P(AdapterEach, StartsNoArchiverWhenNoDescriptionIsAskedFor) {
+    const Adapter& adapter = GetParam();
+    TempDir work;
+    for (const char* folder : {"area", "ra", "tools"}) std::filesystem::create_directories(work / folder);
+    for (const char* tool : {"unzip", "nomarch", "arj", "lhasa", "unrar-free"}) {
+        test_support::write_file(work / (std::string("tools/") + tool), "#!/bin/sh\n: > '" + (work / "started") + "'\n");
+        std::filesystem::permissions(work / (std::string("tools/") + tool), std::filesystem::perms::owner_all);
+    }
+    test_support::write_file(work / "area/GAME.X", "not read");
+    std::vector<std::string> argv = tail(adapter, work / "area/GAME.X");
+    argv.resize(argv.size() - 2);
+    argv.push_back("readme.txt");
+
+    fixtures::Outcome outcome = fixtures::run_in(work / "ra", argv, {"PATH=" + (work / "tools")});
+
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_FALSE(std::filesystem::exists(work / "started"));
+    EXPECT_EQ(fixtures::names_in(work / "ra"), std::vector<std::string>());
+}
+
 // Damaged archives (a right signature, then noise), a missing archive and a
 // folder in the archive's place all end quietly with nothing extracted.
 TEST_P(AdapterEach, EndsQuietlyOnADamagedOrMissingArchive) {

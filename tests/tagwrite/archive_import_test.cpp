@@ -42,6 +42,7 @@ TEST_F(Import, CopyTextFileInBothModes) {
         {"companion without final LF", "one\ntwo", true, "one\r\ntwo"},
         {"companion keeps Ctrl-Z inside a line", "one\x1a\ntwo", true, "one\x1a\r\ntwo"},
         {"companion ends at Ctrl-Z where a line begins", "one\n\x1atwo", true, "one"},
+        {"companion that begins with Ctrl-Z is empty", "\x1a old\nnot this\n", true, ""},
         {"empty companion", "", true, ""},
     };
     for (const Case& c : cases) {

@@ -493,7 +493,10 @@ int run(Kind kind, int argc, char** argv) {
     adapter_start();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     Request request = parse_request(kind, arguments);
-    if (!request.valid) return 0;
+    // Nothing but the two descriptions is ever taken: a tail naming only other
+    // members would have the archive unpacked for nothing.
+    std::vector<std::string_view> wanted = wanted_names(request);
+    if (!request.valid || wanted.empty()) return 0;
 
     std::string archive = request.archive;
     if (archive[0] != '/') {
@@ -516,7 +519,7 @@ int run(Kind kind, int argc, char** argv) {
     std::vector<Backend> backends = backends_for(kind, archive);
     int extraction = 0;
     // Each wanted file on its own: an archiver's report then speaks of that file.
-    for (std::string_view name : wanted_names(request)) {
+    for (std::string_view name : wanted) {
         for (Backend backend : backends) {
             std::string out = folder / ("out" + std::to_string(++extraction));
             if (mkdir(out.c_str(), S_IRWXU) != 0) return 0;

@@ -1,0 +1,178 @@
+// Every describer of pictures, sounds and modules, and the archive-signature
+// sniff, on one file in memory; the first input byte chooses the kind, the rest
+// is the file. The last kind runs the whole dispatch of pass two on it.
+
+#include <cstdint>
+#include <string_view>
+
+#include "shared/config_block.h"
+#include "shared/path_helpers.h"
+#include "tagwrite/dispatcher.h"
+#include "tagwrite/image_describers.h"
+#include "tagwrite/run_state.h"
+#include "tagwrite/sound_describers.h"
+#include "tagwrite/startup.h"
+#include "tests/fuzz/describer_bounds.h"
+
+namespace {
+
+using fuzz::check_reads;
+using fuzz::check_tag_shape;
+using fuzz::header_only;
+using fuzz::ReadBound;
+
+using PictureDescriber = Text (*)(const Text&, Text&, Text&, Text&);
+
+// PCX: the 66-byte header, and the palette marker 769 bytes before the end.
+std::uint32_t pcx_bound(std::uint32_t size) { return size >= 769 && size - 768 > 66 ? size - 768 : 66; }
+// VOC: the 26-byte header, then blocks that start inside the file, each read up
+// to its type, length and largest fixed part (16 bytes).
+std::uint32_t voc_bound(std::uint32_t size) { return size + 15 > 26 ? size + 15 : 26; }
+
+struct PictureKind {
+    const char* path;
+    PictureDescriber describe;
+    ReadBound bound;
+};
+
+// BMP: 18 bytes up to the info size and 32 more of a Windows info header.
+constexpr PictureKind pictures[] = {
+    {"C:\\F\\P.BMP", describe_bmp, header_only<50>},    {"C:\\F\\P.GIF", describe_gif, header_only<11>},
+    {"C:\\F\\P.PCX", describe_pcx, pcx_bound},          {"C:\\F\\P.SCx", describe_colorix, header_only<8>},
+    {"C:\\F\\P.TGA", describe_tga, header_only<17>},
+};
+constexpr std::uint8_t picture_kinds = sizeof pictures / sizeof pictures[0];
+
+void picture(const PictureKind& kind, fuzz::Input& in) {
+    Text path(kind.path);
+    if (kind.describe == describe_colorix) path[path.size() - 1] = static_cast<char>(in.byte());  // the mode letter
+    std::uint16_t chunk = in.byte();
+    std::string_view file = in.rest();
+    fuzz::prepare_file(path.view(), file, chunk);
+    Text width("w?"), height("h?"), colours("c?");
+    Text tag = kind.describe(path, width, height, colours);
+    check_reads(static_cast<std::uint32_t>(file.size()), kind.bound);
+    check_tag_shape(tag);
+    if (tag.empty()) {
+        FUZZ_CHECK(width == "w?" && height == "h?" && colours == "c?");
+    } else if (kind.describe != describe_colorix || tag != "[TEXT]") {
+        FUZZ_CHECK(tag.contains(width.view()) && tag.contains(height.view()) && tag.contains(colours.view()));
+    }
+}
+
+// Describers that give a tag from the file alone: sounds today, and every later
+// kind with the same shape is one more row.
+struct TagKind {
+    const char* path;
+    Text (*describe)(const Text&);
+    ReadBound bound;
+    std::string_view tag_end;  // how every tag of the kind ends
+};
+
+constexpr TagKind tag_kinds[] = {
+    {"C:\\F\\S.WAV", describe_wav, header_only<44>, "Hz]"},
+    {"C:\\F\\S.VOC", describe_voc, voc_bound, "Hz]"},
+};
+constexpr std::uint8_t tag_kind_count = sizeof tag_kinds / sizeof tag_kinds[0];
+
+void tag(const TagKind& kind, fuzz::Input& in) {
+    std::uint16_t chunk = in.byte();
+    std::string_view file = in.rest();
+    fuzz::prepare_file(kind.path, file, chunk);
+    Text tag = kind.describe(Text(kind.path));
+    check_reads(static_cast<std::uint32_t>(file.size()), kind.bound);
+    check_tag_shape(tag);
+    if (!tag.empty()) FUZZ_CHECK(tag.view().ends_with(kind.tag_end));
+}
+
+void module_title(fuzz::Input& in) {
+    std::uint16_t chunk = in.byte();
+    std::string_view file = in.rest();
+    fuzz::prepare_file("C:\\F\\M.MOD", file, chunk);
+    Text title = read_mod_title(Text("C:\\F\\M.MOD"));
+    check_reads(static_cast<std::uint32_t>(file.size()), header_only<20>);
+    // The reference: the first 20 bytes up to a CR or a Ctrl-Z.
+    std::string_view expected = file.substr(0, 20);
+    expected = expected.substr(0, expected.find_first_of(std::string_view("\r\x1A", 2)));
+    FUZZ_CHECK(title == expected);
+}
+
+void archive_signature(fuzz::Input& in) {
+    std::uint16_t chunk = in.byte();
+    std::string_view file = in.rest();
+    fuzz::prepare_file("C:\\F\\A.ZIP", file, chunk);
+    ArchiveSignature signature = sniff_archive_signature(Text("C:\\F\\A.ZIP"));
+    check_reads(static_cast<std::uint32_t>(file.size()), header_only<5>);
+    // A read cut short says nothing; otherwise the first bytes of a file of at least 7.
+    if (chunk != 0 && chunk < 5) return;
+    auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(file[i]); };
+    ArchiveSignature expected = ArchiveSignature::unknown;
+    if (file.size() >= 7) {
+        if (at(0) == 0x60 && at(1) == 0xEA) expected = ArchiveSignature::arj;
+        else if (file.substr(0, 2) == "PK") expected = ArchiveSignature::zip;
+        else if (file.substr(2, 3) == "-lh") expected = ArchiveSignature::lha;
+    }
+    FUZZ_CHECK(signature == expected);
+}
+
+// The extensions pass two may see: the table's and the two companions.
+constexpr const char* dispatch_extensions[] = {"ARC", "ARJ", "BMP", "DWC", "GIF", "HYP", "LHA", "LZH",
+                                               "MOD", "PAK", "PCX", "RAR", "SCI", "SDN", "SQZ", "TGA",
+                                               "VOC", "WAV", "ZIP", "ZOO", "ADS", "SDA"};
+
+// Pass two from the dispatch on: an exported description (the placeholder when
+// the input gives none), the target, no archiver that can start, no listing.
+// With the high bit of the choice the file's name comes from the input too (an
+// uploaded file's name is outside bytes as well), else it is TARGET.<extension>.
+void dispatch(fuzz::Input& in) {
+    std::uint8_t choice = in.byte();
+    const char* extension = dispatch_extensions[(choice & 0x7F) % (sizeof dispatch_extensions / sizeof *dispatch_extensions)];
+    std::string name = "TARGET." + std::string(extension);
+    if (choice & 0x80) name = std::string(in.until(0).substr(0, 64)) + "." + extension;
+    std::string_view exported = in.until(0);
+    std::string_view file = in.rest();
+    memory_platform::reset();
+    run = RunState();
+    run.ra_dir = "C:\\RA\\";
+    run.config = creation_config_block();
+    split_target_path(Text("C:\\FILES\\") + Text(name));
+    memory_platform::put_file(run.target_path.view(), file);
+    std::string placeholder = name + "     ";
+    memory_platform::put_file(description_buffer_path().view(), exported.empty() ? std::string_view(placeholder) : exported);
+    std::string_view first = exported.substr(0, exported.find_first_of(std::string_view("\r\x1A", 2)));
+    run.buffer_first_line = Text(first);
+    run.has_existing_description = !exported.empty();
+    if (!run.has_existing_description) memory_platform::put_file(description_buffer_path().view(), "");
+    describe_target();
+    FUZZ_CHECK(memory_platform::reads().still_open == 0);
+    std::string buffer;
+    FUZZ_CHECK(memory_platform::file_bytes(description_buffer_path().view(), buffer));
+    // A merge keeps the lines behind the first line of the exported description.
+    bool merges = std::string_view("BMP GIF PCX SCI TGA VOC WAV MOD").find(extension) != std::string_view::npos;
+    if (merges && run.description_written && run.has_existing_description) {
+        std::size_t end = first.size();
+        if (end < exported.size() && exported[end] == '\r') {
+            std::size_t after = end + 1 + (end + 1 < exported.size() && exported[end + 1] == '\n');
+            std::string_view behind = exported.substr(after);
+            behind = behind.substr(0, behind.find('\x1A'));
+            if (!behind.empty()) FUZZ_CHECK(std::string_view(buffer).ends_with(behind));
+        }
+    }
+    FUZZ_CHECK(!memory_platform::file_bytes(std::string(run.ra_dir.view()) + "TAGWRITE.$$$", buffer));
+}
+
+}  // namespace
+
+// The first byte: 0 module title, 1 archive signature, 2 the whole dispatch,
+// then the rows of pictures, then the rows of tag_kinds (new rows go at the end,
+// so that the seeds keep their meaning).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input in(data, size);
+    std::uint8_t kind = in.byte() % (3 + picture_kinds + tag_kind_count);
+    if (kind == 0) module_title(in);
+    else if (kind == 1) archive_signature(in);
+    else if (kind == 2) dispatch(in);
+    else if (kind < 3 + picture_kinds) picture(pictures[kind - 3], in);
+    else tag(tag_kinds[kind - 3 - picture_kinds], in);
+    return 0;
+}

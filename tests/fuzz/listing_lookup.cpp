@@ -1,0 +1,101 @@
+// The listing lookup on a FILES.BBS or allfiles list in memory, with the name,
+// its columns and the listing all taken from the input. A line that matched must
+// give the description that a reference walk of the same bytes gives; the
+// reference is written here from the listing rules alone.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tagwrite/listing_lookup.h"
+#include "tagwrite/run_state.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/memory_platform.h"
+#include "tests/fuzz/reference_lines.h"
+
+namespace {
+
+constexpr std::size_t longest = fuzz::longest_line;
+
+// Column c (from 1) of a line; a blank past its end.
+char column(const std::string& line, std::size_t c) { return c <= line.size() ? line[c - 1] : ' '; }
+
+std::string from_column(const std::string& line, std::size_t c) { return c <= line.size() ? line.substr(c - 1) : ""; }
+
+std::string trimmed(const std::string& line) {
+    std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+// A following line continues the description when a small letter stands in the
+// 13 columns from the name column, the column before the description is not
+// blank, or its first 12 characters hold more than one dot (free text, trimmed);
+// or when those 13 columns are all blank (indented, from the description column).
+// An empty line, or anything else, ends it.
+bool continuation(const std::string& line, std::size_t name, std::size_t description, std::string& text) {
+    if (line.empty()) return false;
+    bool small = false, blank = true;
+    for (std::size_t c = name; c < name + 13; ++c) {
+        small = small || (column(line, c) >= 'a' && column(line, c) <= 'z');
+        blank = blank && column(line, c) == ' ';
+    }
+    std::string_view head = std::string_view(line).substr(0, 12);
+    bool dotted = std::count(head.begin(), head.end(), '.') > 1;
+    if (small || (description > 1 && column(line, description - 1) != ' ') || dotted) {
+        text = trimmed(line);
+        return true;
+    }
+    if (!blank) return false;
+    text = from_column(line, description);
+    return true;
+}
+
+bool reference(std::string_view listing, std::string_view name, std::size_t name_column, std::size_t description_column,
+               std::string& description) {
+    if (name.empty()) return false;
+    std::size_t at_name = name_column == 0 ? 1 : name_column, at_description = description_column == 0 ? 1 : description_column;
+    std::vector<std::string> lines = fuzz::lines_cr_or_lf(listing);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() < at_name - 1 + name.size() || lines[i].compare(at_name - 1, name.size(), name) != 0) continue;
+        description = from_column(lines[i], at_description).substr(0, longest);
+        std::string text;
+        for (std::size_t k = i + 1; k < lines.size() && continuation(lines[k], at_name, at_description, text); ++k)
+            description += "\r\n" + text.substr(0, longest);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input in(data, size);
+    std::uint8_t name_column = in.byte(), description_column = in.byte();
+    std::uint16_t chunk = in.byte();
+    std::string_view name = in.until(0);
+    std::string_view listing = in.rest();
+    if (name.size() > longest) return 0;
+
+    memory_platform::reset();
+    memory_platform::set_read_chunk(chunk);
+    memory_platform::put_file("C:\\FILES\\FILES.BBS", listing);
+    run = RunState();
+    run.ra_dir = "C:\\RA\\";
+    run.target_name = Text(name);
+    bool matched = search_listing(Text("C:\\FILES\\FILES.BBS"), name_column, description_column);
+    FUZZ_CHECK(memory_platform::reads().still_open == 0);
+
+    std::string expected, written;
+    bool expected_match = reference(listing, name, name_column, description_column, expected);
+    bool buffer = memory_platform::file_bytes(description_buffer_path().view(), written);
+    FUZZ_CHECK(matched == expected_match);
+    FUZZ_CHECK(buffer == matched);
+    if (matched && written != expected)
+        std::fprintf(stderr, "lookup: \"%s\"\nreference: \"%s\"\n", fuzz::shown(written).c_str(), fuzz::shown(expected).c_str());
+    FUZZ_CHECK(!matched || written == expected);
+    FUZZ_CHECK(!matched || run.description_written);
+    return 0;
+}
