@@ -83,7 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_request(kind, tail);
 
     std::vector<std::string> lines = listing_lines(listing);
-    std::vector<std::string> spellings = adapters::lha_spellings(listing, wanted);
+    std::vector<std::string> spellings, entries;
+    for (std::string_view want : wanted) {
+        for (std::string& spelling : adapters::lha_spellings(listing, want)) spellings.push_back(spelling);
+        for (std::string& entry : adapters::rar_entries(listing, want)) entries.push_back(entry);
+    }
     for (const std::string& spelling : spellings) FUZZ_CHECK(wanted_spelling(spelling, wanted));
     for (const std::string& line : lines)
         for (std::string_view want : wanted)
@@ -91,10 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 same_ignoring_case(std::string_view(line).substr(line.size() - want.size()), want))
                 FUZZ_CHECK(contains(spellings, std::string_view(line).substr(line.size() - want.size())));
 
-    std::vector<std::string> entries = adapters::rar_entries(listing, wanted);
     for (const std::string& entry : entries) FUZZ_CHECK(wanted_spelling(entry, wanted));
     for (const std::string& line : lines)
         if (line.size() >= 2 && line[0] == ' ' && line[1] != ' ' && wanted_spelling(std::string_view(line).substr(1), wanted))
             FUZZ_CHECK(contains(entries, std::string_view(line).substr(1)));
+    // lsar's JSON listing: names come only from the listing's own bytes.
+    for (const adapters::ListedEntry& entry : adapters::lsar_entries(listing))
+        FUZZ_CHECK(entry.name.size() <= listing.size());
     return 0;
 }

@@ -21,6 +21,10 @@ using ReadBound = std::uint32_t (*)(std::uint32_t file_size);
 template <std::uint32_t header_bytes>
 std::uint32_t header_only(std::uint32_t) { return header_bytes; }
 
+// For the kinds that walk chunks, frames or pages, or seek past a tag of a size the
+// file states: no bound on where they read, but on how much they read in all.
+inline std::uint32_t anywhere(std::uint32_t) { return 0xFFFFFFFFu; }
+
 // Puts bytes as path, resets the record of reads and applies the read chunk.
 inline void prepare_file(std::string_view path, std::string_view bytes, std::uint16_t read_chunk) {
     memory_platform::reset();
@@ -29,10 +33,11 @@ inline void prepare_file(std::string_view path, std::string_view bytes, std::uin
 }
 
 // After the describer ran on a file of size bytes.
-inline void check_reads(std::uint32_t size, ReadBound bound) {
+inline void check_reads(std::uint32_t size, ReadBound bound, std::uint32_t budget = 0xFFFFFFFFu) {
     const memory_platform::ReadRecord& reads = memory_platform::reads();
     FUZZ_CHECK(reads.still_open == 0);
     FUZZ_CHECK(reads.furthest_asked <= bound(size));
+    FUZZ_CHECK(reads.bytes_given <= budget);
 }
 
 // A tag is empty or one bracketed word.

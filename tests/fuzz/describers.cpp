@@ -9,6 +9,11 @@
 #include "shared/path_helpers.h"
 #include "tagwrite/dispatcher.h"
 #include "tagwrite/image_describers.h"
+#include "tagwrite/merges.h"
+#include "tagwrite/modern_pictures.h"
+#include "tagwrite/modern_sounds.h"
+#include "tagwrite/module_titles.h"
+#include "tagwrite/sauce.h"
 #include "tagwrite/run_state.h"
 #include "tagwrite/sound_describers.h"
 #include "tagwrite/startup.h"
@@ -18,6 +23,7 @@ namespace {
 
 using fuzz::check_reads;
 using fuzz::check_tag_shape;
+using fuzz::anywhere;
 using fuzz::header_only;
 using fuzz::ReadBound;
 
@@ -33,13 +39,16 @@ struct PictureKind {
     const char* path;
     PictureDescriber describe;
     ReadBound bound;
+    std::uint32_t budget = 0xFFFFFFFFu;  // bytes read in all
 };
 
 // BMP: 18 bytes up to the info size and 32 more of a Windows info header.
 constexpr PictureKind pictures[] = {
-    {"C:\\F\\P.BMP", describe_bmp, header_only<50>},    {"C:\\F\\P.GIF", describe_gif, header_only<11>},
+    {"C:\\F\\P.BMP", describe_bmp, header_only<50>},    {"C:\\F\\P.GIF", describe_gif, anywhere, 4096},
     {"C:\\F\\P.PCX", describe_pcx, pcx_bound},          {"C:\\F\\P.SCx", describe_colorix, header_only<8>},
     {"C:\\F\\P.TGA", describe_tga, header_only<17>},
+    {"C:\\F\\P.PNG", describe_png, header_only<26>},      {"C:\\F\\P.JPG", describe_jpeg, anywhere, 4096},
+    {"C:\\F\\P.LBM", describe_ilbm, anywhere, 4096},      {"C:\\F\\P.FLC", describe_flic, header_only<128>},
 };
 constexpr std::uint8_t picture_kinds = sizeof pictures / sizeof pictures[0];
 
@@ -51,7 +60,7 @@ void picture(const PictureKind& kind, fuzz::Input& in) {
     fuzz::prepare_file(path.view(), file, chunk);
     Text width("w?"), height("h?"), colours("c?");
     Text tag = kind.describe(path, width, height, colours);
-    check_reads(static_cast<std::uint32_t>(file.size()), kind.bound);
+    check_reads(static_cast<std::uint32_t>(file.size()), kind.bound, kind.budget);
     check_tag_shape(tag);
     if (tag.empty()) {
         FUZZ_CHECK(width == "w?" && height == "h?" && colours == "c?");
@@ -67,11 +76,18 @@ struct TagKind {
     Text (*describe)(const Text&);
     ReadBound bound;
     std::string_view tag_end;  // how every tag of the kind ends
+    std::uint32_t budget = 0xFFFFFFFFu;
 };
 
 constexpr TagKind tag_kinds[] = {
-    {"C:\\F\\S.WAV", describe_wav, header_only<44>, "Hz]"},
+    {"C:\\F\\S.WAV", describe_wav, anywhere, "Hz]", 4096},
     {"C:\\F\\S.VOC", describe_voc, voc_bound, "Hz]"},
+    {"C:\\F\\S.MP3", describe_mp3, anywhere, "Hz]", 16384},
+    {"C:\\F\\S.OGG", describe_ogg, anywhere, "Hz]", 65536 + 16384},
+    {"C:\\F\\S.FLA", describe_flac, anywhere, "Hz]", 16384},
+    {"C:\\F\\S.AIF", describe_aiff, anywhere, "Hz]", 4096},
+    {"C:\\F\\S.AU", describe_au, header_only<24>, "Hz]"},
+    {"C:\\F\\S.ANS", describe_sauce, anywhere, "", 4096},
 };
 constexpr std::uint8_t tag_kind_count = sizeof tag_kinds / sizeof tag_kinds[0];
 
@@ -80,7 +96,8 @@ void tag(const TagKind& kind, fuzz::Input& in) {
     std::string_view file = in.rest();
     fuzz::prepare_file(kind.path, file, chunk);
     Text tag = kind.describe(Text(kind.path));
-    check_reads(static_cast<std::uint32_t>(file.size()), kind.bound);
+    check_reads(static_cast<std::uint32_t>(file.size()), kind.bound, kind.budget);
+    if (kind.tag_end.empty()) return;  // a title line, not a tag
     check_tag_shape(tag);
     if (!tag.empty()) FUZZ_CHECK(tag.view().ends_with(kind.tag_end));
 }
@@ -89,12 +106,37 @@ void module_title(fuzz::Input& in) {
     std::uint16_t chunk = in.byte();
     std::string_view file = in.rest();
     fuzz::prepare_file("C:\\F\\M.MOD", file, chunk);
+    // The title as it always was read: without the check for a module signature.
+    run.config.reserved_word = 0x80000000u;
     Text title = read_mod_title(Text("C:\\F\\M.MOD"));
+    run.config.reserved_word = 0;
     check_reads(static_cast<std::uint32_t>(file.size()), header_only<20>);
     // The reference: the first 20 bytes up to a CR or a Ctrl-Z.
     std::string_view expected = file.substr(0, 20);
     expected = expected.substr(0, expected.find_first_of(std::string_view("\r\x1A", 2)));
     FUZZ_CHECK(title == expected);
+}
+
+// The trackers' and MIDI's titles: a bounded read, and never a control byte in
+// the title merged into what a board shows its callers.
+struct TitleKind {
+    const char* path;
+    Text (*read_title)(const Text&);
+};
+constexpr TitleKind title_kinds[] = {
+    {"C:\\F\\M.XM", read_xm_title},   {"C:\\F\\M.S3M", read_s3m_title}, {"C:\\F\\M.IT", read_it_title},
+    {"C:\\F\\M.MTM", read_mtm_title}, {"C:\\F\\M.STM", read_stm_title}, {"C:\\F\\M.MID", read_midi_title},
+};
+
+void newer_title(fuzz::Input& in) {
+    const TitleKind& kind = title_kinds[in.byte() % (sizeof title_kinds / sizeof title_kinds[0])];
+    std::uint16_t chunk = in.byte();
+    std::string_view file = in.rest();
+    fuzz::prepare_file(kind.path, file, chunk);
+    Text title = kind.read_title(Text(kind.path));
+    check_reads(static_cast<std::uint32_t>(file.size()), anywhere, 4096);
+    Text merged = cleaned_title(title);
+    for (char c : merged.view()) FUZZ_CHECK(static_cast<std::uint8_t>(c) >= 32 && static_cast<std::uint8_t>(c) != 127);
 }
 
 void archive_signature(fuzz::Input& in) {
@@ -116,9 +158,11 @@ void archive_signature(fuzz::Input& in) {
 }
 
 // The extensions pass two may see: the table's and the two companions.
-constexpr const char* dispatch_extensions[] = {"ARC", "ARJ", "BMP", "DWC", "GIF", "HYP", "LHA", "LZH",
-                                               "MOD", "PAK", "PCX", "RAR", "SCI", "SDN", "SQZ", "TGA",
-                                               "VOC", "WAV", "ZIP", "ZOO", "ADS", "SDA"};
+constexpr const char* dispatch_extensions[] = {"ARC", "ARJ", "BMP", "DWC", "GIF", "HYP", "LHA", "LZH", "MOD",
+                                               "PAK", "PCX", "RAR", "SCI", "SDN", "SQZ", "TGA", "VOC", "WAV",
+                                               "ZIP", "ZOO", "ADS", "SDA", "PNG", "JPG", "LBM", "IFF", "FLI",
+                                               "FLC", "MP3", "OGG", "FLA", "AIF", "AU",  "SND", "XM",  "S3M",
+                                               "IT",  "MTM", "STM", "MID", "ANS", "NFO", "XB",  "7Z",  "ACE"};
 
 // Pass two from the dispatch on: an exported description (the placeholder when
 // the input gives none), the target, no archiver that can start, no listing.
@@ -165,10 +209,15 @@ void dispatch(fuzz::Input& in) {
 
 // The first byte: 0 module title, 1 archive signature, 2 the whole dispatch,
 // then the rows of pictures, then the rows of tag_kinds (new rows go at the end,
-// so that the seeds keep their meaning).
+// so that the seeds keep their meaning); 255 the trackers' and MIDI's titles.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
-    std::uint8_t kind = in.byte() % (3 + picture_kinds + tag_kind_count);
+    std::uint8_t first = in.byte();
+    if (first == 255) {
+        newer_title(in);
+        return 0;
+    }
+    std::uint8_t kind = first % (3 + picture_kinds + tag_kind_count);
     if (kind == 0) module_title(in);
     else if (kind == 1) archive_signature(in);
     else if (kind == 2) dispatch(in);

@@ -126,6 +126,7 @@ std::int32_t file_read(File file, void* bytes, std::uint16_t count) {
     std::uint32_t n = std::min(wanted, left);
     if (n) std::memcpy(bytes, data.data() + open->position, n);
     open->position += n;
+    record.bytes_given += n;
     if (n) record.furthest_given = std::max(record.furthest_given, open->position);
     return static_cast<std::int32_t>(n);
 }

@@ -29,6 +29,7 @@ struct ReadRecord {
     std::uint32_t furthest_asked = 0;
     std::uint32_t furthest_given = 0;
     std::uint32_t largest_request = 0;
+    std::uint64_t bytes_given = 0;  // what every read gave, added up
     std::uint32_t opened = 0;
     std::uint32_t still_open = 0;
 };
