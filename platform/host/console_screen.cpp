@@ -16,10 +16,12 @@
 #include <ctime>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/host/cp437.h"
 #include "platform/host/key_table.h"
 #include "platform/host/screen_controls.h"
+#include "platform/host/terminal_keys.h"
 #include "platform/platform.h"
 
 namespace {
@@ -44,6 +46,13 @@ bool sixteen_colours = false;
 bool colours = false;
 const char* cursor_style = nullptr;  // the terminal's "Ss" (DECSCUSR), when it has one
 volatile std::sig_atomic_t caught_signal = 0;
+
+// Bytes from the terminal not yet taken as keys, and the special-key sequences of
+// the terminal's own description, read beside the common ones.
+std::string pending;
+constexpr int sequence_wait_ms = 50;  // how long the rest of a sequence may take; a lone Esc waits this long
+std::vector<std::string> described_bytes;
+std::vector<host::KeySequence> described_keys;
 
 void blank_memory() {
     for (int i = 0; i < platform::screen_bytes; i += 2) {
@@ -86,6 +95,29 @@ extern "C" void on_signal(int sig) { caught_signal = sig; }
 constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// The special keys of the terminal's description, as bytes for the key decoder.
+void learn_described_keys() {
+    struct Capability {
+        const char* name;
+        std::uint16_t key;
+    };
+    static constexpr Capability capabilities[] = {
+        {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00}, {"khome", 0x4700},
+        {"kend", 0x4F00},  {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kpp", 0x4900},   {"knp", 0x5100},
+        {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},   {"kf5", 0x3F00},
+        {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},   {"kf10", 0x4400},
+    };
+    described_bytes.clear();
+    described_keys.clear();
+    for (const Capability& capability : capabilities) {
+        const char* bytes = tigetstr(capability.name);
+        if (bytes && bytes != reinterpret_cast<char*>(-1) && bytes[0] == 0x1B) described_bytes.emplace_back(bytes);
+        else described_bytes.emplace_back();
+    }
+    for (std::size_t i = 0; i < described_bytes.size(); ++i)
+        if (!described_bytes[i].empty()) described_keys.push_back({described_bytes[i], capabilities[i].key});
+}
+
 void start_terminal() {
     if (started || headless) return;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) refuse("needs a terminal of at least 80x25; it has none");
@@ -113,8 +145,12 @@ void start_terminal() {
     cbreak();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    set_escdelay(25);  // Esc answers at once instead of waiting for a sequence
+    // Keys are decoded here, not by curses: a terminal often sends other sequences
+    // than its description says (TERM set for another terminal, or a multiplexer
+    // in between), and a sequence curses does not know would come through as Esc
+    // and typed characters.
+    keypad(stdscr, FALSE);
+    learn_described_keys();
     if (has_colors() && start_color() == OK) {
         colours = true;
         sixteen_colours = COLORS >= 16 && COLOR_PAIRS >= 129;
@@ -180,17 +216,33 @@ std::uint16_t next_key() {
     }
     present();
     for (;;) {
-        wint_t c = 0;
-        int got = get_wch(&c);
-        check_signal();
-        if (got == ERR) {
-            if (errno == EINTR) continue;
-            leave_on_signal(SIGHUP);  // the terminal is gone
+        // Decode what has come; while it may be the start of a sequence, wait a
+        // little for the rest before taking it as it stands.
+        bool complete = false;
+        for (;;) {
+            host::DecodedKey decoded =
+                pending.empty() ? host::DecodedKey{host::Decoded::need_more, 0, 0} : host::decode_key(pending, complete, described_keys);
+            if (decoded.result != host::Decoded::need_more) {
+                pending.erase(0, decoded.length);
+                if (decoded.result == host::Decoded::key && decoded.key != 0) return decoded.key;
+                break;
+            }
+            timeout(pending.empty() ? -1 : sequence_wait_ms);
+            int got = getch();
+            check_signal();
+            if (got == ERR) {
+                if (!pending.empty()) {
+                    complete = true;  // the wait is over
+                } else if (errno != EINTR) {
+                    leave_on_signal(SIGHUP);  // the terminal is gone
+                }
+            } else if (got == KEY_RESIZE) {
+                present();
+            } else if (got >= 0 && got <= 0xFF) {
+                pending.push_back(static_cast<char>(got));
+                complete = false;
+            }
         }
-        std::uint16_t k = got == KEY_CODE_YES ? host::key_word_for_key_code(static_cast<int>(c))
-                                              : host::key_word_for_character(static_cast<char32_t>(c));
-        if (got == KEY_CODE_YES && c == KEY_RESIZE) present();
-        if (k != 0) return k;
     }
 }
 
