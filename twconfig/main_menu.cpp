@@ -190,8 +190,10 @@ void twconfig_program() {
     main_menu();
     if (block_existed) write_config_block(config);
     else append_config_block(config);
+    // The attribute the screen had at start first, so that the clear leaves the
+    // screen (and the prompt after it) in the colours it was found in.
+    platform::console_set_attribute(platform::console_start_attribute());
     platform::console_clear();
-    platform::console_set_attribute(15);
     set_cursor_shape(cursor_shape::underline);
     platform::end_program(0);
 }

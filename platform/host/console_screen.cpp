@@ -66,14 +66,34 @@ void blank_memory() {
     std::exit(1);
 }
 
+// The cursor shape sent last (DECSCUSR number; 0: none sent, the terminal's own).
+int shape_sent = 0;
+
+// Sends a cursor shape at once, so that it shows while the program waits for a
+// key. Through the description's "Ss" when it has one, else as DECSCUSR, which a
+// terminal that cannot change its cursor ignores as an unknown sequence.
+void send_cursor_shape(int shape) {
+    if (shape == shape_sent) return;
+    shape_sent = shape;
+    if (cursor_style) putp(tiparm(cursor_style, shape));
+    else std::printf("\x1b[%d q", shape);
+    std::fflush(stdout);
+}
+
 void restore_terminal() {
     if (!started) return;
     started = false;
-    if (cursor_style) {
-        if (const char* reset = tigetstr("Se"); reset && reset != reinterpret_cast<char*>(-1)) putp(reset);
-    }
+    // Shape 0 is the terminal's own cursor ("Se" of many descriptions is a block).
+    if (shape_sent != 0) send_cursor_shape(0);
     curs_set(1);
     endwin();
+    // Without a screen of its own to leave, the terminal keeps what was shown
+    // last: the final clear, with the cursor at its top as after a clear screen.
+    const char* leave_screen = tigetstr("rmcup");
+    if (!leave_screen || leave_screen == reinterpret_cast<char*>(-1) || !*leave_screen) {
+        if (const char* clear = tigetstr("clear"); clear && clear != reinterpret_cast<char*>(-1)) putp(clear);
+        std::fflush(stdout);
+    }
     delscreen(terminal);
     terminal = nullptr;
 }
@@ -171,9 +191,15 @@ void show_cursor() {
         curs_set(0);
         return;
     }
-    bool block = ((cursor_lines >> 8) & 0x1F) <= 3;  // starts high in the cell: the tall cursor
-    curs_set(block ? 2 : 1);
-    if (cursor_style) putp(tiparm(cursor_style, block ? 2 : 4));
+    bool tall = ((cursor_lines >> 8) & 0x1F) <= 3;  // starts high in the cell
+    curs_set(tall ? 2 : 1);
+}
+
+// After the screen is shown: the shape of the visible cursor, steady block for
+// the tall one and steady underline for the underline one.
+void show_cursor_shape() {
+    if (cursor_lines & 0x2000) return;
+    send_cursor_shape(((cursor_lines >> 8) & 0x1F) <= 3 ? 2 : 4);
 }
 
 // Shows screen memory in the terminal.
@@ -204,6 +230,7 @@ void present() {
     move(cursor_y - 1, cursor_x - 1);
     show_cursor();
     refresh();
+    show_cursor_shape();
 }
 
 std::uint16_t next_key() {
