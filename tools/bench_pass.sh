@@ -6,9 +6,10 @@
 # the rounds.
 #
 # A pass here is what the file manager causes: pass one on a listed text file,
-# then pass two over the buffer the file manager wrote; each run starts from an
-# empty BIOS data area file. The bare loop does the same shell work around
-# /bin/true, so only the program starts differ.
+# then pass two over the buffer the file manager wrote; each run starts from a
+# BIOS data area file in boot state, written over in place (as a file manager
+# empties the ring) by the shell itself. The bare loop does the same shell work
+# around /bin/true, so only the program starts differ.
 #
 # Usage: tools/bench_pass.sh [passes-per-round] [rounds]   (default 400, 7; build folder: TAGWRIGHT_BUILD)
 set -euo pipefail
@@ -33,28 +34,40 @@ tagwrite=$work/TAGWRITE.EXE
 target=$work/area/README.TXT
 buffer=$work/ra/RAMGRBUF.\$00
 
+# The BIOS data area as a file manager leaves it after taking TAGWRITE's keys
+# (head := tail, so the ring is empty), kept as a printf format: printf into
+# "1<>" writes it over in place, without a new process.
+TAGWRIGHT_BDA=$work/boot "$tagwrite" "$target" 1 >/dev/null
+rm -f "$work/ra/\$IMPORT\$.IMP"
+read -r -d '' -a area < <(od -An -v -tx1 "$work/boot") || true
+[ "${#area[@]}" = 256 ] || { echo "bench: TAGWRITE made no BIOS data area" >&2; exit 1; }
+area[0x1A]=${area[0x1C]}; area[0x1B]=${area[0x1D]}
+boot=$(printf '\\x%s' "${area[@]}")
+boot_ring_empty() { printf "$boot" 1<>"$TAGWRIGHT_BDA"; }
+boot_ring_empty
+
 now() { date +%s%N; }
 bare() {
   local start=$(now)
   for ((i = 0; i < per_round / 2; i++)); do
-    : >"$TAGWRIGHT_BDA"; /bin/true
-    : >"$TAGWRIGHT_BDA"; printf '%-13s' README.TXT >"$buffer"; /bin/true
+    boot_ring_empty; /bin/true
+    boot_ring_empty; printf '%-13s' README.TXT >"$buffer"; /bin/true
   done
   echo $(($(now) - start))
 }
 passes() {
   local start=$(now)
   for ((i = 0; i < per_round / 2; i++)); do
-    : >"$TAGWRIGHT_BDA"; "$tagwrite" "$target" 1 >/dev/null
-    : >"$TAGWRIGHT_BDA"; printf '%-13s' README.TXT >"$buffer"; "$tagwrite" "$target" 1 >/dev/null
+    boot_ring_empty; "$tagwrite" "$target" 1 >/dev/null
+    boot_ring_empty; printf '%-13s' README.TXT >"$buffer"; "$tagwrite" "$target" 1 >/dev/null
   done
   echo $(($(now) - start))
 }
 
 # Both passes must really run: pass one leaves the import marker, pass two takes it.
-: >"$TAGWRIGHT_BDA"; "$tagwrite" "$target" 1 >/dev/null
+boot_ring_empty; "$tagwrite" "$target" 1 >/dev/null
 [ -e "$work/ra/\$IMPORT\$.IMP" ] || { echo "bench: pass one left no import marker; is TAGWRITE configured?" >&2; exit 1; }
-printf '%-13s' README.TXT >"$buffer"; "$tagwrite" "$target" 1 >/dev/null
+boot_ring_empty; printf '%-13s' README.TXT >"$buffer"; "$tagwrite" "$target" 1 >/dev/null
 [ ! -e "$work/ra/\$IMPORT\$.IMP" ] || { echo "bench: pass two did not run" >&2; exit 1; }
 
 results=()

@@ -134,6 +134,7 @@ void learn_described_keys() {
         if (bytes && bytes != reinterpret_cast<char*>(-1) && bytes[0] == 0x1B) described_bytes.emplace_back(bytes);
         else described_bytes.emplace_back();
     }
+    // The table's views point into described_bytes, so it is made once that is complete.
     for (std::size_t i = 0; i < described_bytes.size(); ++i)
         if (!described_bytes[i].empty()) described_keys.push_back({described_bytes[i], capabilities[i].key});
 }
