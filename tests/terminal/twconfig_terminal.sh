@@ -447,8 +447,8 @@ keys_raw_vt220)
 
 cursor_shape)
   # The shape is sent as Insert is pressed (not only when TWCONFIG ends), and the
-  # terminal's own cursor (shape 0) is given back at the end, whatever TERM says.
-  command -v script >/dev/null || { echo "skipped: no script(1)"; exit 0; }
+  # terminal's own cursor (shape 0) is given back at the end, whatever TERM says
+  # (script(1), of the essential bsdutils, records what reaches the terminal).
   for term in xterm-256color vt100 linux; do
     cp "$work/original.exe" "$work/TAGWRITE.EXE"
     rm -f "$work/typescript"
