@@ -8,7 +8,8 @@ if(NOT TMUX_PROGRAM)
 endif()
 foreach(case first_run archivers_path editor_name extension_grid number_fields
              from_tagwrite fatal_message small_terminal no_terminal interrupted hang_up
-             save_failure killed_save)
+             save_failure killed_save
+             keys_right_term keys_xterm_256color keys_vt100 keys_linux keys_raw_vt220 cursor_shape leaves_terminal)
   add_test(NAME terminal.${case}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/twconfig_terminal.sh ${CMAKE_BINARY_DIR}/bin ${case})
   set_tests_properties(terminal.${case} PROPERTIES LABELS terminal TIMEOUT 120)

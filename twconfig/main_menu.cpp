@@ -211,8 +211,10 @@ void twconfig_program() {
     main_menu();
     bool saved = save_config();
     if (!saved) show_save_failure();
+    // The attribute the screen had at start first, so that the clear leaves the
+    // screen (and the prompt after it) in the colours it was found in.
+    platform::console_set_attribute(platform::console_start_attribute());
     platform::console_clear();
-    platform::console_set_attribute(15);
     set_cursor_shape(cursor_shape::underline);
     platform::end_program(saved ? 0 : save_failed_exit_code);
 }

@@ -11,6 +11,10 @@ std::uint8_t file_warning_buffer[platform::screen_bytes];
 
 constexpr std::uint16_t crt_port_offset = 0x63;
 constexpr std::uint16_t colour_crt_port = 0x3D4;
+constexpr std::uint16_t monochrome_segment = 0xB000;
+constexpr std::uint8_t colour_highlight = 113;     // blue on light grey
+constexpr std::uint8_t monochrome_highlight = 0x70;  // black on light grey
+constexpr std::uint8_t plain_item_attribute = 7;
 constexpr std::uint16_t cursor_types[3] = {0x2607, 0x0607, 0x0207};
 
 constexpr std::uint8_t shadow_attribute = 8;
@@ -53,7 +57,7 @@ void show_warning(std::uint8_t* buffer, int x1, int x2, std::string_view message
 }  // namespace
 
 void detect_video_segment() {
-    video_segment = platform::bda_read_word(crt_port_offset) == colour_crt_port ? 0xB800 : 0xB000;
+    video_segment = platform::bda_read_word(crt_port_offset) == colour_crt_port ? 0xB800 : monochrome_segment;
 }
 
 void set_cursor_shape(std::uint8_t shape) {
@@ -103,7 +107,11 @@ void draw_shadow(int x1, int y1, int x2, int y2) {
         for (int x = x1; x <= x2; ++x) put_char(x, y, static_cast<char>(screen_char_at(x, y)));
 }
 
-void select_item_colour(bool highlighted) { platform::console_set_attribute(highlighted ? 113 : 7); }
+// Blue on light grey has no monochrome form: there the highlight is reverse video.
+void select_item_colour(bool highlighted) {
+    std::uint8_t highlight = video_segment == monochrome_segment ? monochrome_highlight : colour_highlight;
+    platform::console_set_attribute(highlighted ? highlight : plain_item_attribute);
+}
 
 void cycle_index(std::uint8_t low, std::uint8_t high, bool forward, std::uint8_t& index) {
     if (forward) index = index == high ? low : static_cast<std::uint8_t>(index + 1);

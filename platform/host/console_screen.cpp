@@ -16,10 +16,12 @@
 #include <ctime>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/host/cp437.h"
 #include "platform/host/key_table.h"
 #include "platform/host/screen_controls.h"
+#include "platform/host/terminal_keys.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,6 +47,13 @@ bool colours = false;
 const char* cursor_style = nullptr;  // the terminal's "Ss" (DECSCUSR), when it has one
 volatile std::sig_atomic_t caught_signal = 0;
 
+// Bytes from the terminal not yet taken as keys, and the special-key sequences of
+// the terminal's own description, read beside the common ones.
+std::string pending;
+constexpr int sequence_wait_ms = 50;  // how long the rest of a sequence may take; a lone Esc waits this long
+std::vector<std::string> described_bytes;
+std::vector<host::KeySequence> described_keys;
+
 void blank_memory() {
     for (int i = 0; i < platform::screen_bytes; i += 2) {
         screen_memory[i] = ' ';
@@ -57,14 +66,34 @@ void blank_memory() {
     std::exit(1);
 }
 
+// The cursor shape sent last (DECSCUSR number; 0: none sent, the terminal's own).
+int shape_sent = 0;
+
+// Sends a cursor shape at once, so that it shows while the program waits for a
+// key. Through the description's "Ss" when it has one, else as DECSCUSR, which a
+// terminal that cannot change its cursor ignores as an unknown sequence.
+void send_cursor_shape(int shape) {
+    if (shape == shape_sent) return;
+    shape_sent = shape;
+    if (cursor_style) putp(tiparm(cursor_style, shape));
+    else std::printf("\x1b[%d q", shape);
+    std::fflush(stdout);
+}
+
 void restore_terminal() {
     if (!started) return;
     started = false;
-    if (cursor_style) {
-        if (const char* reset = tigetstr("Se"); reset && reset != reinterpret_cast<char*>(-1)) putp(reset);
-    }
+    // Shape 0 is the terminal's own cursor ("Se" of many descriptions is a block).
+    if (shape_sent != 0) send_cursor_shape(0);
     curs_set(1);
     endwin();
+    // Without a screen of its own to leave, the terminal keeps what was shown
+    // last: the final clear, with the cursor at its top as after a clear screen.
+    const char* leave_screen = tigetstr("rmcup");
+    if (!leave_screen || leave_screen == reinterpret_cast<char*>(-1) || !*leave_screen) {
+        if (const char* clear = tigetstr("clear"); clear && clear != reinterpret_cast<char*>(-1)) putp(clear);
+        std::fflush(stdout);
+    }
     delscreen(terminal);
     terminal = nullptr;
 }
@@ -85,6 +114,30 @@ extern "C" void on_signal(int sig) { caught_signal = sig; }
 // PC colour numbers as curses colour numbers.
 constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The special keys of the terminal's description, as bytes for the key decoder.
+void learn_described_keys() {
+    struct Capability {
+        const char* name;
+        std::uint16_t key;
+    };
+    static constexpr Capability capabilities[] = {
+        {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00}, {"khome", 0x4700},
+        {"kend", 0x4F00},  {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kpp", 0x4900},   {"knp", 0x5100},
+        {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},   {"kf5", 0x3F00},
+        {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},   {"kf10", 0x4400},
+    };
+    described_bytes.clear();
+    described_keys.clear();
+    for (const Capability& capability : capabilities) {
+        const char* bytes = tigetstr(capability.name);
+        if (bytes && bytes != reinterpret_cast<char*>(-1) && bytes[0] == 0x1B) described_bytes.emplace_back(bytes);
+        else described_bytes.emplace_back();
+    }
+    // The table's views point into described_bytes, so it is made once that is complete.
+    for (std::size_t i = 0; i < described_bytes.size(); ++i)
+        if (!described_bytes[i].empty()) described_keys.push_back({described_bytes[i], capabilities[i].key});
+}
 
 void start_terminal() {
     if (started || headless) return;
@@ -113,8 +166,12 @@ void start_terminal() {
     cbreak();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    set_escdelay(25);  // Esc answers at once instead of waiting for a sequence
+    // Keys are decoded here, not by curses: a terminal often sends other sequences
+    // than its description says (TERM set for another terminal, or a multiplexer
+    // in between), and a sequence curses does not know would come through as Esc
+    // and typed characters.
+    keypad(stdscr, FALSE);
+    learn_described_keys();
     if (has_colors() && start_color() == OK) {
         colours = true;
         sixteen_colours = COLORS >= 16 && COLOR_PAIRS >= 129;
@@ -135,9 +192,15 @@ void show_cursor() {
         curs_set(0);
         return;
     }
-    bool block = ((cursor_lines >> 8) & 0x1F) <= 3;  // starts high in the cell: the tall cursor
-    curs_set(block ? 2 : 1);
-    if (cursor_style) putp(tiparm(cursor_style, block ? 2 : 4));
+    bool tall = ((cursor_lines >> 8) & 0x1F) <= 3;  // starts high in the cell
+    curs_set(tall ? 2 : 1);
+}
+
+// After the screen is shown: the shape of the visible cursor, steady block for
+// the tall one and steady underline for the underline one.
+void show_cursor_shape() {
+    if (cursor_lines & 0x2000) return;
+    send_cursor_shape(((cursor_lines >> 8) & 0x1F) <= 3 ? 2 : 4);
 }
 
 // Shows screen memory in the terminal.
@@ -168,6 +231,7 @@ void present() {
     move(cursor_y - 1, cursor_x - 1);
     show_cursor();
     refresh();
+    show_cursor_shape();
 }
 
 std::uint16_t next_key() {
@@ -180,17 +244,33 @@ std::uint16_t next_key() {
     }
     present();
     for (;;) {
-        wint_t c = 0;
-        int got = get_wch(&c);
-        check_signal();
-        if (got == ERR) {
-            if (errno == EINTR) continue;
-            leave_on_signal(SIGHUP);  // the terminal is gone
+        // Decode what has come; while it may be the start of a sequence, wait a
+        // little for the rest before taking it as it stands.
+        bool complete = false;
+        for (;;) {
+            host::DecodedKey decoded =
+                pending.empty() ? host::DecodedKey{host::Decoded::need_more, 0, 0} : host::decode_key(pending, complete, described_keys);
+            if (decoded.result != host::Decoded::need_more) {
+                pending.erase(0, decoded.length);
+                if (decoded.result == host::Decoded::key && decoded.key != 0) return decoded.key;
+                break;
+            }
+            timeout(pending.empty() ? -1 : sequence_wait_ms);
+            int got = getch();
+            check_signal();
+            if (got == ERR) {
+                if (!pending.empty()) {
+                    complete = true;  // the wait is over
+                } else if (errno != EINTR) {
+                    leave_on_signal(SIGHUP);  // the terminal is gone
+                }
+            } else if (got == KEY_RESIZE) {
+                present();
+            } else if (got >= 0 && got <= 0xFF) {
+                pending.push_back(static_cast<char>(got));
+                complete = false;
+            }
         }
-        std::uint16_t k = got == KEY_CODE_YES ? host::key_word_for_key_code(static_cast<int>(c))
-                                              : host::key_word_for_character(static_cast<char32_t>(c));
-        if (got == KEY_CODE_YES && c == KEY_RESIZE) present();
-        if (k != 0) return k;
     }
 }
 

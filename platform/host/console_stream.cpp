@@ -1,5 +1,7 @@
 // TAGWRITE's console on the host: its few lines go to standard output as UTF-8,
-// coloured only on a terminal; a line is read from standard input.
+// coloured only on a terminal; a line is read from standard input. The colour is
+// set before each piece of text and reset after it, so that the terminal never
+// keeps it: not for the shell after TAGWRITE ends, nor for a child it starts.
 
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +27,8 @@ bool on_terminal() {
 // PC colour numbers in the order of the terminal's colour numbers.
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+constexpr char reset_colours[] = "\x1b[0m";
+
 void emit_attribute(std::string& out) {
     if (!on_terminal()) return;
     int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
@@ -40,8 +44,9 @@ void emit_attribute(std::string& out) {
 void console_clear() {
     std::string out;
     emit_attribute(out);
-    if (on_terminal()) out += "\x1b[2J\x1b[H";
+    if (on_terminal()) out += std::string("\x1b[2J\x1b[H") + reset_colours;
     std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
     column = row = 1;
 }
 
@@ -55,18 +60,15 @@ void console_goto(std::uint8_t x, std::uint8_t y) {
 std::uint8_t console_x() { return column; }
 std::uint8_t console_y() { return row; }
 
-void console_set_attribute(std::uint8_t value) {
-    attribute = value;
-    std::string out;
-    emit_attribute(out);
-    std::fputs(out.c_str(), stdout);
-}
+void console_set_attribute(std::uint8_t value) { attribute = value; }
 
 std::uint8_t console_attribute() { return attribute; }
 std::uint8_t console_start_attribute() { return 7; }
 
 void console_write(std::string_view bytes) {
+    if (bytes.empty()) return;
     std::string out;
+    emit_attribute(out);
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
         if (byte == '\r' || byte == '\n') {
@@ -84,6 +86,7 @@ void console_write(std::string_view bytes) {
         host::append_utf8(out, host::cp437_unicode[byte]);
         if (column < 80) ++column;
     }
+    if (on_terminal()) out += reset_colours;
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }

@@ -422,6 +422,8 @@ struct ConfigurationRun {
     std::string keys_one, keys_two, gif_buffer; // the GIF described with that block
     std::string child_block, child_keys;        // TWCONFIG started by TAGWRITE (Ctrl+Shift)
     std::string alone_screen;                   // TWCONFIG without TAGWRITE.EXE beside it
+    std::string after_screen;                   // after the second run, on a screen painted 1Fh
+    std::string kit_screen;                     // a highlighted and a plain menu item
 };
 
 const ConfigurationRun& configuration_run() {
@@ -433,6 +435,7 @@ const ConfigurationRun& configuration_run() {
         dos.install(dos_program("TAGWRITE.EXE"), "TW\\TAGWRITE.EXE");
         dos.install(dos_program("TWCONFIG.EXE"), "TW\\TWCONFIG.EXE");
         dos.install(dos_helper("TWPROBE.EXE"), "TW\\TWPROBE.EXE");
+        dos.install(dos_helper("KITPROBE.EXE"), "TW\\KITPROBE.EXE");
         dos.install(dos_program("TAGWRITE.EXE"), "CHILD\\TAGWRITE.EXE");
         dos.install(dos_program("TWCONFIG.EXE"), "CHILD\\TWCONFIG.EXE");
         dos.install(dos_program("TWCONFIG.EXE"), "ALONE\\TWCONFIG.EXE");
@@ -450,9 +453,14 @@ const ConfigurationRun& configuration_run() {
         dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\TW\\TAGWRITE.EXE C:\\OUT\\FIRST.EXE");
         // Second run: Down three times to Retrieve .ADS, Enter (No); Down, Enter
         // (Retrieve .SDA: No); Esc.
+        // The screen painted white on blue first: TWCONFIG leaves it in that attribute.
         dos.command("C:\\TW\\TWPROBE.EXE PUSH 5000 5000 5000 1C0D 5000 1C0D 011B");
+        dos.command("C:\\TW\\TWPROBE.EXE PAINT 1F");
         dos.command("C:\\TW\\TWCONFIG.EXE");
+        dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\AFTER.BIN");
         dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\TW\\TAGWRITE.EXE C:\\OUT\\SECOND.EXE");
+        dos.command("C:\\TW\\KITPROBE.EXE");
+        dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\KIT.BIN");
         // The GIF, described twice as RA's file manager would call for it.
         dos.command("C:\\TW\\TAGWRITE.EXE C:\\PICS\\PIC.GIF 3");
         dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\KEYS1.TXT");
@@ -481,6 +489,8 @@ const ConfigurationRun& configuration_run() {
         r.child_block = tail_of(dos.get("CHILD\\TAGWRITE.EXE"), config_block_size);
         r.child_keys = dos.get("OUT\\CHILD.TXT");
         r.alone_screen = dos.get("OUT\\ALONE.BIN");
+        r.after_screen = dos.get("OUT\\AFTER.BIN");
+        r.kit_screen = dos.get("OUT\\KIT.BIN");
         return r;
     }();
     return run;
@@ -532,11 +542,26 @@ TEST(DosConfiguration, WithoutTagwriteBesideItTwconfigStopsOnItsFatalScreen) {
     EXPECT_EQ(dos_test::screen_attribute(r.alone_screen, 1, 1), 15);
 }
 
+TEST(DosConfiguration, LeavingClearsTheScreenInTheAttributeItFound) {
+    const ConfigurationRun& r = configuration_run();
+    ASSERT_EQ(r.after_screen.size(), 4000u);
+    for (int y = 1; y <= 25; ++y)
+        for (int x = 1; x <= 80; ++x) ASSERT_EQ(dos_test::screen_attribute(r.after_screen, x, y), 0x1F) << x << "," << y;
+    EXPECT_EQ(dos_test::screen_rows(r.after_screen)[0], std::string(80, ' '));
+}
+
+TEST(DosConfiguration, AColourDisplayHighlightsBlueOnGrey) {
+    const ConfigurationRun& r = configuration_run();
+    EXPECT_EQ(dos_test::screen_rows(r.kit_screen)[0].substr(0, 11), "HIGHLIGHTED");
+    EXPECT_EQ(dos_test::screen_attribute(r.kit_screen, 1, 1), 0x71);
+    EXPECT_EQ(dos_test::screen_attribute(r.kit_screen, 1, 2), 0x07);
+}
+
 // ---- A monochrome adapter: screen memory at B000h -------------------------------
 
 struct MonochromeRun {
     bool finished = false;
-    std::string log, tagwrite_screen, twconfig_screen;
+    std::string log, tagwrite_screen, twconfig_screen, kit_screen;
 };
 
 const MonochromeRun& monochrome_run() {
@@ -546,6 +571,7 @@ const MonochromeRun& monochrome_run() {
         dos.machine("hercules");
         dos.install(dos_program("TAGWRITE.EXE"), "TW\\TAGWRITE.EXE");
         dos.install(dos_helper("TWPROBE.EXE"), "TW\\TWPROBE.EXE");
+        dos.install(dos_helper("KITPROBE.EXE"), "TW\\KITPROBE.EXE");
         dos.install(dos_program("TWCONFIG.EXE"), "ALONE\\TWCONFIG.EXE");
         dos.folder("OUT");
         dos.command("@echo off");
@@ -557,10 +583,13 @@ const MonochromeRun& monochrome_run() {
         dos.command("C:\\TW\\TWPROBE.EXE PUSH 1C0D");
         dos.command("C:\\ALONE\\TWCONFIG.EXE");
         dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\TC.BIN");
+        dos.command("C:\\TW\\KITPROBE.EXE");
+        dos.command("C:\\TW\\TWPROBE.EXE SCREEN C:\\OUT\\KIT.BIN");
         r.finished = dos.run();
         r.log = dos.log();
         r.tagwrite_screen = dos.get("OUT\\TW.BIN");
         r.twconfig_screen = dos.get("OUT\\TC.BIN");
+        r.kit_screen = dos.get("OUT\\KIT.BIN");
         return r;
     }();
     return run;
@@ -790,4 +819,11 @@ TEST(DosSwapFile, OnAFullDiskTheChildRunsBesideTheWholeProgram) {
     ASSERT_NE(game, cases.end());
     EXPECT_EQ(r.full_keys, game->keys_two);
     EXPECT_EQ(r.full_buffer, game->buffer);
+}
+
+TEST(DosMonochrome, TheHighlightIsReverseVideo) {
+    const MonochromeRun& r = monochrome_run();
+    EXPECT_EQ(dos_test::screen_rows(r.kit_screen)[0].substr(0, 11), "HIGHLIGHTED");
+    EXPECT_EQ(dos_test::screen_attribute(r.kit_screen, 1, 1), 0x70) << "black on light grey";
+    EXPECT_EQ(dos_test::screen_attribute(r.kit_screen, 1, 2), 0x07);
 }

@@ -4,6 +4,7 @@
 //   PUSH w1 w2 ...   places key words (hex) into the BIOS ring
 //   SHIFT b          sets the shift-flag byte 0040:0017 (hex)
 //   SCREEN file      writes the 4000 bytes of text screen memory to file
+//   PAINT a          gives every cell of the screen the attribute a (hex)
 //   COPY from to     copies a file (nothing when from is missing)
 //   APPEND [archivers [editor]]  appends a newly created settings block to
 //                    TAGWRITE.EXE beside this program, with the archivers folder
@@ -82,10 +83,18 @@ void copy(const Text& from, const Text& to) {
     platform::file_close(out);
 }
 
+std::uint16_t screen_segment() { return platform::bda_read_word(0x63) == 0x3D4 ? 0xB800 : 0xB000; }
+
+void paint(std::uint8_t attribute) {
+    static std::uint8_t cells[platform::screen_bytes];
+    platform::screen_save(screen_segment(), cells);
+    for (int i = 1; i < platform::screen_bytes; i += 2) cells[i] = attribute;
+    platform::screen_restore(screen_segment(), cells);
+}
+
 void screen(const Text& path) {
     static std::uint8_t cells[platform::screen_bytes];
-    std::uint16_t segment = platform::bda_read_word(0x63) == 0x3D4 ? 0xB800 : 0xB000;
-    platform::screen_save(segment, cells);
+    platform::screen_save(screen_segment(), cells);
     platform::File file = platform::create_file(path);
     platform::file_write(file, cells, platform::screen_bytes);
     platform::file_close(file);
@@ -147,6 +156,7 @@ int main(int argc, char** argv) {
     else if (command == "PUSH") push(2);
     else if (command == "SHIFT") platform::bda_write_byte(shift_flags, static_cast<std::uint8_t>(parse_hex(platform::argument(2))));
     else if (command == "SCREEN") screen(platform::argument(2));
+    else if (command == "PAINT") paint(static_cast<std::uint8_t>(parse_hex(platform::argument(2))));
     else if (command == "COPY") copy(platform::argument(2), platform::argument(3));
     else if (command == "APPEND") append(platform::argument(2), platform::argument(3));
     else if (command == "RUNTIME") write_text(platform::argument(2), runtime_check());

@@ -105,6 +105,89 @@ expect_untouched() {
 repeat_hex() { local out=""; for _ in $(seq "$2"); do out="$out $1"; done; echo "${out# }"; }
 creation_hex="0a 54 61 47 77 52 69 47 68 54 2e $(repeat_hex 00 127) 01 0e 01 1f $(repeat_hex 01 20) 01 01 01 00 1a"
 
+
+# Raw bytes typed as the terminal would send them (hex, one argument a byte).
+raw_keys() { tmx send-keys -t tw -H "$@"; }
+# Fails when the program has ended.
+expect_running() {
+  sleep 0.3
+  [ ! -e "$work/exit_status" ] || fail "TWCONFIG ended on a key that is not Esc"
+}
+# The sequences of the special keys TWCONFIG does not use in its main menu, in the
+# forms of several terminals at once, and some it knows in no form.
+other_keys_raw() {
+  raw_keys 1b 5b 31 7e  1b 5b 34 7e  1b 5b 37 7e  1b 5b 38 7e  1b 4f 48  1b 4f 46  1b 5b 48  1b 5b 46  # Home, End
+  raw_keys 1b 5b 32 7e  1b 5b 33 7e  1b 5b 35 7e  1b 5b 36 7e                                    # Ins, Del, PgUp, PgDn
+  raw_keys 1b 4f 50  1b 5b 31 31 7e  1b 5b 5b 41  1b 5b 5b 45  1b 5b 32 31 7e                     # F1, F5, F10
+  raw_keys 1b 5b 31 3b 35 48  1b 5b 32 24  1b 5b 32 33 7e  1b 5b 45  1b 78                         # unknown ones
+}
+# Edits the archivers path with Home, End, Insert and Delete (sent as tmux sends
+# them, or as raw VT220 and rxvt bytes); unknown sequences in the middle type
+# nothing. From "ABCD\" (the stored path ends in a backslash): Home Delete ->
+# BCD\, End Left X -> BCDX\, Home Insert Z -> ZCDX\ (overwrite), Insert End Left
+# Left Delete -> ZCD\.
+edit_archivers_path() {
+  local form=$1
+  keys Enter
+  wait_for "░░░░"
+  type_text abcd
+  keys Enter
+  wait_for "Warning: Invalid directory"
+  wait_gone "Warning: Invalid directory"
+  keys Enter
+  wait_for 'ABCD\░'
+  if [ "$form" = vt220 ]; then
+    raw_keys 1b 5b 31 7e  1b 5b 33 7e  1b 5b 34 7e  1b 5b 44  # Home Delete End Left
+    raw_keys 1b 5b 31 3b 35 48  1b 5b 32 24  1b 5b 45  # Ctrl+Home, Shift+Insert (rxvt), keypad 5: nothing
+    type_text x
+    raw_keys 1b 5b 37 7e  1b 5b 32 7e  # rxvt Home, Insert
+    type_text z
+    raw_keys 1b 5b 32 7e  1b 5b 38 7e  1b 5b 44  1b 5b 44  1b 5b 33 7e  # Insert, rxvt End, Left, Left, Delete
+  else
+    keys Home DC End Left
+    type_text x
+    keys Home IC
+    type_text z
+    keys IC End Left Left DC
+  fi
+  wait_for 'Archivers path: ZCD\░'
+  keys Enter
+  wait_for "Warning: Invalid directory"
+  wait_gone "Warning: Invalid directory"
+  expect_screen 'Archivers path: ZCD\ '
+}
+# The archivers path as stored, and no escape byte or sequence text anywhere in the block.
+expect_stored_zcd() {
+  [ "$(record_bytes 0 5)" = "04 5a 43 44 5c" ] || fail "archivers_path: $(record_bytes 0 5)"
+  ! tail -c 156 "$work/TAGWRITE.EXE" | grep -qaE $'\x1b|\\[|~' || fail "escape bytes in the block: $(block_hex)"
+}
+# Every cursor shape command TWCONFIG sent so far, from the typescript of script(1).
+# Fails when the text shows in any but the terminal's own colours: the colour
+# commands of the whole screen up to the text (capture-pane sends one only where
+# the colour changes) must leave foreground, background and brightness as they
+# were at the start.
+expect_own_colours() {
+  local before
+  before=$(screen_with_colours)
+  case $before in *"$1"*) ;; *) fail "the screen does not show: $1" ;; esac
+  before=${before%%"$1"*}
+  { printf '%s' "$before" | grep -ao $'\e\\[[0-9;]*m' || true; } | tr -d $'\e[m' | awk -v after="$2" '
+    { n = split($0 == "" ? "0" : $0, p, ";")
+      for (i = 1; i <= n; i++) {
+        v = p[i] + 0
+        if (v == 0) { fg = bg = bold = 0 }
+        else if (v == 39) fg = 0
+        else if (v == 49) bg = 0
+        else if (v == 22) bold = 0
+        else if (v == 1) bold = 1
+        else if (v == 38 || (v >= 30 && v <= 37) || (v >= 90 && v <= 97)) { fg = 1; if (v == 38) i += p[i + 1] == 5 ? 2 : 4 }
+        else if (v == 48 || (v >= 40 && v <= 47) || (v >= 100 && v <= 107)) { bg = 1; if (v == 48) i += p[i + 1] == 5 ? 2 : 4 }
+      } }
+    END { if (fg || bg || bold) { printf "coloured after %s (foreground %d, background %d, bold %d)\n", after, fg, bg, bold; exit 1 } }' ||
+    fail "not in the terminal's own colours after $2"
+}
+shapes_sent() { grep -ao $'\e\[[0-9] q' "$work/typescript" | tr -d '\033 q[' | tr '\n' ' ' | sed 's/ $//'; }
+
 # Through the welcome screen of a first run to the main menu.
 past_welcome() {
   start_twconfig
@@ -398,6 +481,85 @@ killed_save)
   finish
   ! ls -A "$work" | grep -q 'tw-tmp\|tw-new' || fail "temporary files left: $(ls -A "$work")"
   echo "killed while the old file stood: ${old_seen:-0} of 12 rounds"
+  ;;
+
+keys_right_term | keys_xterm_256color | keys_vt100 | keys_linux)
+  # tmux sends its own sequences (Home is ESC [1~) whatever TERM the pane has.
+  term=${case_name#keys_}
+  case $term in right_term) term=$pane_term ;; xterm_256color) term=xterm-256color ;; esac
+  start_window 80 25 "TERM=$term $work/TWCONFIG.EXE"
+  wait_for "PLEASE  read the documentation"
+  keys x
+  wait_for "Archivers path:"
+  keys Home End IC DC PPage NPage F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 Left Right
+  expect_running
+  other_keys_raw
+  expect_running
+  expect_screen "Archivers path:"
+  edit_archivers_path tmux
+  finish
+  expect_stored_zcd
+  ;;
+
+keys_raw_vt220)
+  # TERM says xterm, the terminal sends VT220 and rxvt sequences (as PuTTY does).
+  start_window 80 25 "TERM=xterm $work/TWCONFIG.EXE"
+  wait_for "PLEASE  read the documentation"
+  keys x
+  wait_for "Archivers path:"
+  other_keys_raw
+  expect_running
+  edit_archivers_path vt220
+  finish
+  expect_stored_zcd
+  ;;
+
+cursor_shape)
+  # The shape is sent as Insert is pressed (not only when TWCONFIG ends), and the
+  # terminal's own cursor (shape 0) is given back at the end, whatever TERM says
+  # (script(1), of the essential bsdutils, records what reaches the terminal).
+  for term in xterm-256color vt100 linux; do
+    cp "$work/original.exe" "$work/TAGWRITE.EXE"
+    rm -f "$work/typescript"
+    start_window 80 25 "TERM=$term script -qfc $work/TWCONFIG.EXE $work/typescript"
+    wait_for "PLEASE  read the documentation"
+    keys x
+    wait_for "Archivers path:"
+    keys Enter
+    wait_for "░░░░"
+    sleep 0.2
+    [ "$(shapes_sent)" = "4" ] || fail "$term: editing in insert mode sent shapes '$(shapes_sent)'"
+    keys IC
+    sleep 0.3
+    [ "$(shapes_sent)" = "4 2" ] || fail "$term: Insert sent shapes '$(shapes_sent)' while editing"
+    keys IC
+    sleep 0.3
+    [ "$(shapes_sent)" = "4 2 4" ] || fail "$term: the second Insert sent shapes '$(shapes_sent)'"
+    keys Enter
+    sleep 0.2
+    finish
+    [ "$(shapes_sent | awk '{print $NF}')" = 0 ] || fail "$term: the terminal's cursor was not given back: '$(shapes_sent)'"
+  done
+  ;;
+
+leaves_terminal)
+  # After TWCONFIG (here without an alternate screen: TERM=linux) and after
+  # TAGWRITE's bright white fatal screen, the shell writes in the terminal's own
+  # colours; TWCONFIG's last clear is shown, the shell's line at the top.
+  start_window 80 25 "TERM=linux $work/TWCONFIG.EXE; echo after-twconfig"
+  wait_for "PLEASE  read the documentation"
+  keys x
+  wait_for "Archivers path:"
+  finish
+  wait_for "after-twconfig"
+  expect_not_screen "Archivers path"
+  [ "$(screen | head -n 1)" = "after-twconfig" ] || fail "the shell's line is not at the top: $(screen | head -n 3)"
+  expect_own_colours after-twconfig TWCONFIG
+  start_window 80 25 "env -u RA $work/TAGWRITE.EXE x 1; echo after-tagwrite"
+  wait_for "Press <ENTER> to exit."
+  keys Enter
+  wait_for "after-tagwrite"
+  expect_own_colours after-tagwrite TAGWRITE
   ;;
 
 *)

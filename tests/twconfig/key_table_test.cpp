@@ -3,7 +3,12 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string_view>
+#include <vector>
+
 #include "platform/host/key_table.h"
+#include "platform/host/terminal_keys.h"
 
 TEST(KeyTable, CharactersGiveTheKeyWordsOfAUsKeyboard) {
     struct Case {
@@ -38,4 +43,91 @@ TEST(KeyTable, SpecialKeysGiveTheirExtendedKeyWords) {
         {KEY_RESIZE, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(host::key_word_for_key_code(c.key_code), c.word) << "key code " << c.key_code;
+}
+
+// ---- the terminal's bytes, decoded whatever TERM says ----
+
+namespace {
+
+using host::Decoded;
+
+constexpr std::uint16_t up = 0x4800, down = 0x5000, left = 0x4B00, right = 0x4D00, home = 0x4700, end = 0x4F00,
+                        insert = 0x5200, del = 0x5300, page_up = 0x4900, page_down = 0x5100, esc = 0x011B;
+
+// All keys in the bytes, as a terminal delivers them at once (the wait is over at the end).
+std::vector<std::uint16_t> keys_of(std::string_view bytes, std::span<const host::KeySequence> extra = {}) {
+    std::vector<std::uint16_t> keys;
+    while (!bytes.empty()) {
+        host::DecodedKey decoded = host::decode_key(bytes, false, extra);
+        if (decoded.result == Decoded::need_more) decoded = host::decode_key(bytes, true, extra);
+        if (decoded.result == Decoded::key) keys.push_back(decoded.key);
+        bytes.remove_prefix(decoded.length);
+    }
+    return keys;
+}
+
+}  // namespace
+
+TEST(TerminalKeys, EverySpecialKeyIsKnownInTheFormsOfCommonTerminals) {
+    struct Case {
+        const char* terminal;
+        std::string_view sent;
+        std::uint16_t word;
+    };
+    const Case cases[] = {
+        {"xterm", "\x1b[A", up},       {"xterm", "\x1b[B", down},      {"xterm", "\x1b[C", right},
+        {"xterm", "\x1b[D", left},     {"xterm app", "\x1bOA", up},    {"xterm app", "\x1bOD", left},
+        {"xterm", "\x1b[H", home},     {"xterm", "\x1b[F", end},       {"xterm app", "\x1bOH", home},
+        {"xterm app", "\x1bOF", end},  {"vt220", "\x1b[1~", home},     {"vt220", "\x1b[4~", end},
+        {"rxvt", "\x1b[7~", home},     {"rxvt", "\x1b[8~", end},       {"vt220", "\x1b[2~", insert},
+        {"vt220", "\x1b[3~", del},     {"vt220", "\x1b[5~", page_up},  {"vt220", "\x1b[6~", page_down},
+        {"xterm", "\x1bOP", 0x3B00},   {"xterm", "\x1bOS", 0x3E00},    {"vt220", "\x1b[11~", 0x3B00},
+        {"rxvt", "\x1b[14~", 0x3E00},  {"linux", "\x1b[[A", 0x3B00},   {"linux", "\x1b[[E", 0x3F00},
+        {"xterm", "\x1b[15~", 0x3F00}, {"xterm", "\x1b[17~", 0x4000},  {"xterm", "\x1b[21~", 0x4400},
+    };
+    for (const Case& c : cases) {
+        host::DecodedKey decoded = host::decode_key(c.sent, false);
+        EXPECT_EQ(decoded.result, Decoded::key) << c.terminal;
+        EXPECT_EQ(decoded.key, c.word) << c.terminal << " " << c.sent.substr(1);
+        EXPECT_EQ(decoded.length, c.sent.size()) << c.terminal;
+    }
+}
+
+TEST(TerminalKeys, ASequenceArrivingInPiecesWaitsForItsRest) {
+    for (std::string_view sent : {"\x1b[1~", "\x1b[21~", "\x1b[[A", "\x1bOP", "\xc3\xa4"}) {
+        for (std::size_t cut = 1; cut < sent.size(); ++cut)
+            EXPECT_EQ(host::decode_key(sent.substr(0, cut), false).result, Decoded::need_more) << sent.substr(1) << " cut at " << cut;
+        EXPECT_NE(host::decode_key(sent, false).result, Decoded::need_more) << sent.substr(1);
+    }
+}
+
+TEST(TerminalKeys, OnlyALoneEscIsEsc) {
+    EXPECT_EQ(keys_of("\x1b"), (std::vector<std::uint16_t>{esc}));
+    EXPECT_EQ(keys_of("\x1b\x1b"), (std::vector<std::uint16_t>{esc, esc}));
+    // Sequences no key of TWCONFIG has, the modified keys among them, vanish whole:
+    // none comes out as Esc and none of their bytes as typed characters.
+    for (std::string_view sent : {"\x1b[1;5H", "\x1b[1;2A", "\x1b[2$", "\x1b[3^", "\x1b[200~", "\x1b[E", "\x1bOE",
+                                  "\x1bO2P", "\x1b[[Z", "\x1bx", "\x1b\r", "\x1b\xc3\xa4", "\x1b\x1b[A", "\x1b[23~",
+                                  "\x1b[M", "\x1b[?1;2c", "\x1b[12"})
+        EXPECT_EQ(keys_of(sent), (std::vector<std::uint16_t>{})) << sent.substr(1);
+}
+
+TEST(TerminalKeys, ABrokenSequenceIsDroppedAndWhatBreaksItIsKeptAsAKey) {
+    // A new sequence or a control byte inside a sequence ends it there.
+    EXPECT_EQ(keys_of("\x1b[1\x1b[4~"), (std::vector<std::uint16_t>{end}));
+    EXPECT_EQ(keys_of("\x1b[12\r"), (std::vector<std::uint16_t>{0x1C0D}));
+    EXPECT_EQ(keys_of("\x1b[[\x1b[A"), (std::vector<std::uint16_t>{up}));
+}
+
+TEST(TerminalKeys, KeysFollowingEachOtherInOneReadAreEachTaken) {
+    EXPECT_EQ(keys_of("\x1b[1~X\x1b[4~\x1b[2~\x1b[3~\x1b[DYz\r"),
+              (std::vector<std::uint16_t>{home, 0x2D58, end, insert, del, left, 0x1559, 0x2C7A, 0x1C0D}));
+    EXPECT_EQ(keys_of("\xc3\xa4\x7f"), (std::vector<std::uint16_t>{0x0084, 0x0E08}));
+    EXPECT_EQ(keys_of("\xff\x80\xc3"), (std::vector<std::uint16_t>{}));  // no character at all
+}
+
+TEST(TerminalKeys, TheTerminalsOwnDescriptionIsReadBesideTheCommonSequences) {
+    // A description may name a sequence no common terminal sends.
+    const host::KeySequence described[] = {{"\x1b[9~", home}, {"\x1b[A", down}};
+    EXPECT_EQ(keys_of("\x1b[9~\x1b[A\x1b[4~", described), (std::vector<std::uint16_t>{home, down, end}));
 }

@@ -98,10 +98,33 @@ TEST_F(MainMenu, MainScreenAfterTheWelcomeKey) {
 TEST_F(MainMenu, EscOnTheFirstRunAppendsTheCreationBlock) {
     run(any_key + esc);
     EXPECT_EQ(test_support::read_file(tagwrite), program_bytes + creation_block_bytes());
-    // The run ends on a cleared screen with the underline cursor back.
-    expect_text(1, 1, repeated(80, ' '), 3);
-    EXPECT_EQ(platform::console_attribute(), 15);
+    // The run ends on a screen cleared in the attribute it had at start (not the
+    // cyan of the values last written), with the underline cursor back.
+    ASSERT_NE(platform::console_start_attribute(), 3);
+    for (int y = 1; y <= 25; ++y) expect_text(1, y, repeated(80, ' '), platform::console_start_attribute());
+    EXPECT_EQ(platform::console_attribute(), platform::console_start_attribute());
     EXPECT_EQ(screen_test::cursor_type(), 0x0607);
+}
+
+TEST_F(MainMenu, OnAMonochromeDisplayTheMenuAndGridHighlightIsReverseVideo) {
+    struct Case {
+        std::uint8_t crt_port_low;  // 03D4h colour, 03B4h monochrome
+        std::uint8_t highlight;
+    };
+    for (const Case& c : {Case{0xB4, 0x70}, Case{0xD4, 113}}) {
+        std::uint8_t area[256];
+        host_test::boot_state_bda(area);
+        area[0x63] = c.crt_port_low;
+        host_test::use_bda(area);
+        run(any_key + Keys{key::down});
+        expect_text(11, 7, main_labels[0], 7);
+        expect_text(11, 8, main_labels[1], c.highlight);
+        // The extension grid: ARC highlighted first.
+        run(any_key + Keys{key::up, key::enter});
+        expect_text(29, 6, "ARC:", c.highlight);
+        expect_text(29, 7, "ARJ:", 7);
+        host_test::use_bda(nullptr);
+    }
 }
 
 TEST_F(MainMenu, LaterRunShowsNoWelcomeAndRewritesTheBlockInPlace) {
