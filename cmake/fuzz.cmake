@@ -65,3 +65,5 @@ tagwright_fuzz_target(adapter_names SOURCES ${CMAKE_SOURCE_DIR}/tools/adapters/l
 tagwright_fuzz_target(key_decoder SOURCES ${CMAKE_SOURCE_DIR}/platform/host/key_table.cpp
                       ${CMAKE_SOURCE_DIR}/platform/host/cp437.cpp)
 tagwright_fuzz_target(description_import)
+tagwright_fuzz_target(terminal_keys SOURCES ${CMAKE_SOURCE_DIR}/platform/host/terminal_keys.cpp
+                      ${CMAKE_SOURCE_DIR}/platform/host/key_table.cpp ${CMAKE_SOURCE_DIR}/platform/host/cp437.cpp)

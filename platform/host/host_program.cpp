@@ -92,10 +92,11 @@ BdaFile classify_bda_file(const std::string& host_path) {
 
 void store_bda() {
     if (bda_file.empty() || bda != own_bda || std::memcmp(loaded_bda, own_bda, sizeof own_bda) == 0) return;
-    if (FILE* f = std::fopen(bda_file.c_str(), "wb")) {
-        std::fwrite(own_bda, 1, sizeof own_bda, f);
-        std::fclose(f);
-        std::memcpy(loaded_bda, own_bda, sizeof own_bda);
+    // Written over in place: a truncating open waits for the file system to finish
+    // the last write of the same 256 bytes, twice a file on a walk.
+    if (FILE* f = std::fopen(bda_file.c_str(), "r+b")) {
+        bool whole = std::fwrite(own_bda, 1, sizeof own_bda, f) == sizeof own_bda;
+        if (std::fclose(f) == 0 && whole) std::memcpy(loaded_bda, own_bda, sizeof own_bda);
     }
 }
 

@@ -22,7 +22,10 @@ void put_word(std::uint8_t* area, unsigned at, unsigned value) {
 }
 
 bool write_area(const std::string& path, const std::uint8_t* area) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Over the old bytes in place when the area exists: a truncating open waits for
+    // the file system to finish the previous write.
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!out.is_open()) out.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(area), area_size);
     return static_cast<bool>(out.flush());
 }
