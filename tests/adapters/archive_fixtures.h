@@ -10,6 +10,10 @@
 
 namespace fixtures {
 
+// The CRC-32 of ZIP, ARJ and RAR, and the CRC-16 of ARC, PAK, LHA and ZOO.
+std::uint32_t crc32(const std::string& bytes);
+std::uint16_t crc16(const std::string& bytes);
+
 struct Entry {
     std::string name;
     std::string bytes;

@@ -23,24 +23,8 @@ using test_support::TempDir;
 using fixtures::license_text;
 using fixtures::little_endian;
 
-std::uint32_t crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
-// The CRC of ARC, PAK and ZOO.
-std::uint32_t crc16(const std::string& bytes) {
-    std::uint32_t crc = 0;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
-    return crc;
-}
+using fixtures::crc16;
+using fixtures::crc32;
 
 enum class Check { nothing, crc32, crc16 };
 

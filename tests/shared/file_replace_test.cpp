@@ -24,13 +24,7 @@ using test_support::write_file;
 
 namespace {
 
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test_support::names_in;
 
 // Runs body in a child process and gives its exit code (-signal when killed).
 template <typename Body>

@@ -28,6 +28,8 @@ private:
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder);
 // A host path as the programs see it (every "/" as "\").
 Text dos(const std::string& host_path);
 

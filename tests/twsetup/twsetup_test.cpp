@@ -35,13 +35,7 @@ RunResult twsetup(const std::vector<std::string>& arguments, const std::vector<s
     return test_support::run(twsetup_program(), arguments, environment);
 }
 
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test_support::names_in;
 
 // Names a killed writer may leave, which the next writer of the file removes.
 bool left_by_a_killed_run(const std::string& name) {

@@ -83,13 +83,23 @@ void columns(const std::string& option, const std::string& value, std::uint8_t& 
     description = static_cast<std::uint8_t>(d);
 }
 
-void switch_extensions(const std::string& option, const std::string& list, ConfigBlock& block, bool on) {
+// Calls take for each word of a comma-separated list, in capitals.
+template <typename Take>
+void for_each_word(const std::string& list, Take take) {
     std::size_t at = 0;
     while (at <= list.size()) {
         std::size_t comma = list.find(',', at);
         std::string word = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         for (char& c : word)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        take(word);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+}
+
+void switch_extensions(const std::string& option, const std::string& list, ConfigBlock& block, bool on) {
+    for_each_word(list, [&](const std::string& word) {
         bool known = false;
         for (std::size_t i = 0; i < extension_count; ++i)
             if (word == "ALL" || word == extensions[i] || (word.size() == 3 && i == 12 && word.rfind("SC", 0) == 0)) {
@@ -97,9 +107,7 @@ void switch_extensions(const std::string& option, const std::string& list, Confi
                 known = true;
             }
         if (!known) fail(option + ": " + word + " is none of the 20 extensions");
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
+    });
 }
 
 // ---- The newer kinds: switch bits of reserved_word ----------------------------
@@ -121,12 +129,7 @@ bool newer_kind_bit(const std::string& word, std::uint8_t& bit) {
 }
 
 void switch_newer_kinds(const std::string& option, const std::string& list, ConfigBlock& block, bool on) {
-    std::size_t at = 0;
-    while (at <= list.size()) {
-        std::size_t comma = list.find(',', at);
-        std::string word = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        for (char& c : word)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for_each_word(list, [&](const std::string& word) {
         std::uint8_t bit = 0;
         if (word == "ALL") {
             for (std::uint8_t row = 0; row < new_kind_count; ++row)
@@ -137,9 +140,7 @@ void switch_newer_kinds(const std::string& option, const std::string& list, Conf
         } else {
             fail(option + ": " + word + " is none of the newer kinds");
         }
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
+    });
 }
 
 void show_newer_kinds(const ConfigBlock& block) {
