@@ -2,7 +2,9 @@
 // leaves in RA's folder, or an .ADS (LF lines) or .SDA companion beside the
 // file, all with bytes from the input. What reaches the description buffer is
 // the source's lines (by the companion's or the archive's line rules) joined by
-// CR LF, with none after the last and nothing from behind a Ctrl-Z.
+// CR LF, with none after the last and nothing from behind a Ctrl-Z. A FILE_ID.DIZ
+// or DESC.SDI of blanks and line ends only is no description: the next one is
+// taken, or none.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +23,13 @@ std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\r\n" : "") + lines[i];
     return out;
+}
+
+// Anything but blanks and line ends before the first Ctrl-Z.
+bool holds_text(std::string_view bytes) {
+    for (char c : bytes.substr(0, bytes.find('\x1A')))
+        if (c != ' ' && c != '\r' && c != '\n') return true;
+    return false;
 }
 
 }  // namespace
@@ -60,7 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(memory_platform::programs_started() == 1);
         // The file taken does not stay in RA's folder.
         FUZZ_CHECK(!memory_platform::file_bytes(desc_only ? "C:\\RA\\DESC.SDI" : "C:\\RA\\FILE_ID.DIZ", buffer));
-        expected = joined(fuzz::lines_cr_or_lf(bytes));
+        std::string_view taken = bytes;
+        if (!holds_text(bytes)) taken = !desc_only && (choice & 4) ? second : std::string_view();
+        if (!holds_text(taken)) {
+            FUZZ_CHECK(memory_platform::reads().still_open == 0);
+            FUZZ_CHECK(!run.description_written);
+            return 0;
+        }
+        expected = joined(fuzz::lines_cr_or_lf(taken));
     }
     FUZZ_CHECK(memory_platform::reads().still_open == 0);
     FUZZ_CHECK(run.description_written);

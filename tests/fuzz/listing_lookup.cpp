@@ -1,7 +1,8 @@
 // The listing lookup on a FILES.BBS or allfiles list in memory, with the name,
 // its columns and the listing all taken from the input. A line that matched must
 // give the description that a reference walk of the same bytes gives; the
-// reference is written here from the listing rules alone.
+// reference is written here from the listing rules alone (an entry's name stands
+// alone: a blank, a TAB or the line's end follows it).
 
 #include <algorithm>
 #include <cstdint>
@@ -60,6 +61,9 @@ bool reference(std::string_view listing, std::string_view name, std::size_t name
     std::vector<std::string> lines = fuzz::lines_cr_or_lf(listing);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].size() < at_name - 1 + name.size() || lines[i].compare(at_name - 1, name.size(), name) != 0) continue;
+        // The name stands alone: README is not README.TXT's entry.
+        std::size_t after = at_name - 1 + name.size();
+        if (after < lines[i].size() && lines[i][after] != ' ' && lines[i][after] != '\t') continue;
         description = from_column(lines[i], at_description).substr(0, longest);
         std::string text;
         for (std::size_t k = i + 1; k < lines.size() && continuation(lines[k], at_name, at_description, text); ++k)
