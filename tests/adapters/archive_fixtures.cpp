@@ -296,18 +296,6 @@ std::string license_text() {
     return zoo.substr(little_endian(zoo, 0x2A + 10, 4), little_endian(zoo, 0x2A + 20, 4));
 }
 
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool is_link(const std::string& path) {
     struct stat st;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace fixtures {
 
 // The CRC-32 of ZIP, ARJ and RAR, and the CRC-16 of ARC, PAK, LHA and ZOO.
@@ -52,8 +54,7 @@ std::string real_archives();
 std::string license_text();
 std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count);
 
-// The names in folder, sorted, without "." and "..".
-std::vector<std::string> names_in(const std::string& folder);
+using test_support::names_in;
 bool is_link(const std::string& path);
 
 }  // namespace fixtures

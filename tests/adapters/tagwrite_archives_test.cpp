@@ -82,18 +82,12 @@ std::vector<Case> cases() {
     };
 }
 
-class TagwriteArchives : public testing::TestWithParam<int> {
+// Shell characters in the area's name: the tail passes it as one word.
+class TagwriteArchives : public testing::TestWithParam<int>, protected test_support::TagwriteInstall {
 protected:
-    TempDir dir;
-    std::string program = dir / "bin/TAGWRITE.EXE";
-    std::string ra = dir / "ra";
-    // Shell characters in the area's name: the tail passes it as one word.
-    std::string area = dir / "area&'$%";
-    std::string bda = dir / "bda";
+    TagwriteArchives() : TagwriteInstall("area&'$%") {}
 
     void SetUp() override {
-        for (const std::string& folder : {dir / "bin", ra, area}) std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(test_support::bin_dir() + "/TAGWRITE.EXE", program);
         // The adapters' folder is drive X, so that its path fits the 40 characters
         // of archivers_path wherever the build lies.
         ConfigBlock block = creation_config_block();
@@ -102,12 +96,8 @@ protected:
     }
 
     test_support::RunResult tagwrite(const std::string& target) {
-        return test_support::run(program, {target, "3"},
-                                 {"RA=" + ra, "TAGWRIGHT_BDA=" + bda, "TAGWRIGHT_DRIVE_X=" + test_support::bin_dir()});
+        return TagwriteInstall::tagwrite({target, "3"}, {"TAGWRIGHT_DRIVE_X=" + test_support::bin_dir()});
     }
-
-    std::vector<std::uint16_t> waiting_keys() { return test_support::ring_keys(read_file(bda)); }
-    void empty_ring() { test_support::empty_ring(bda); }
 };
 
 TEST_P(TagwriteArchives, ImportsTheDescriptionThroughTheAdapters) {
@@ -132,7 +122,7 @@ TEST_P(TagwriteArchives, ImportsTheDescriptionThroughTheAdapters) {
     EXPECT_EQ(second.exit_code, 0) << second.output;
     EXPECT_EQ(read_file(ra + "/RAMGRBUF.$00"), c.buffer);
     EXPECT_EQ(waiting_keys(), c.keys);
-    EXPECT_EQ(fixtures::names_in(ra), std::vector<std::string>{"RAMGRBUF.$00"});
+    EXPECT_EQ(test_support::names_in(ra), std::vector<std::string>{"RAMGRBUF.$00"});
     EXPECT_NE(second.output.find("Executing: X:\\"), std::string::npos) << second.output;
     if (c.found) {
         EXPECT_NE(second.output.find(std::string("Found ") + c.found + " in file "), std::string::npos)

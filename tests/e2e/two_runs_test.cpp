@@ -61,23 +61,14 @@ struct FileCase {
     std::vector<std::string> started;  // programs started in pass two: "PROGRAM arguments|folder"
 };
 
-class TwoRuns : public ::testing::Test {
+class TwoRuns : public ::testing::Test, protected test_support::TagwriteInstall {
 protected:
-    TempDir dir;
-    std::string program = dir / "bin/TAGWRITE.EXE";
-    std::string ra = dir / "ra";
-    std::string area = dir / "files";
     std::string archivers = dir / "arc";
     std::string payload = dir / "payload";
     std::string log = dir / "log";
-    std::string bda = dir / "bda";
-    std::string buffer = ra + "/RAMGRBUF.$00";
-    std::string marker = ra + "/$IMPORT$.IMP";
 
     void SetUp() override {
-        for (const std::string& folder : {dir / "bin", ra, area, archivers, payload})
-            std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(test_support::bin_dir() + "/TAGWRITE.EXE", program);
+        for (const std::string& folder : {archivers, payload}) std::filesystem::create_directories(folder);
         // The block's texts hold 40 characters: the temporary folder is drive T:.
         ConfigBlock block = creation_config_block();
         set_config_text(block.archivers_path, "T:\\ARC\\");
@@ -106,8 +97,7 @@ protected:
 
     test_support::RunResult tagwrite(const std::string& file) {
         write_file(bda, boot_state_bda());
-        return test_support::run(program, {area + "/" + file, "3"},
-                                 {"RA=" + ra, "TAGWRIGHT_BDA=" + bda, "TAGWRIGHT_DRIVE_T=" + dir.path()});
+        return TagwriteInstall::tagwrite({area + "/" + file, "3"}, {"TAGWRIGHT_DRIVE_T=" + dir.path()});
     }
 
     std::vector<std::string> started() {

@@ -48,7 +48,8 @@ bool exists(const std::string& path) {
 
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -145,5 +146,22 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
     result.output = read_file(out_path);
     return result;
 }
+
+TagwriteInstall::TagwriteInstall(const std::string& area_name) : area(dir / area_name) {
+    for (const std::string& folder : {dir / "bin", ra, area}) std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(bin_dir() + "/TAGWRITE.EXE", program);
+    write_file(bda, boot_state_bda());
+}
+
+RunResult TagwriteInstall::tagwrite(const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>& environment) const {
+    std::vector<std::string> settings{"RA=" + ra, "TAGWRIGHT_BDA=" + bda};
+    settings.insert(settings.end(), environment.begin(), environment.end());
+    return run(program, arguments, settings);
+}
+
+std::vector<std::uint16_t> TagwriteInstall::waiting_keys() const { return ring_keys(read_file(bda)); }
+
+void TagwriteInstall::empty_ring() const { test_support::empty_ring(bda); }
 
 }  // namespace test_support

@@ -28,7 +28,7 @@ private:
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
-// The names in a folder, sorted.
+// The names in a folder, sorted; none when it is missing.
 std::vector<std::string> names_in(const std::string& folder);
 // A host path as the programs see it (every "/" as "\").
 Text dos(const std::string& host_path);
@@ -63,5 +63,26 @@ constexpr int default_time_limit_seconds = 120;
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
               const std::vector<std::string>& environment = {}, const std::string& input = "",
               const std::string& folder = "", int time_limit_seconds = default_time_limit_seconds);
+
+// TAGWRITE.EXE copied into a temporary folder of its own, beside RA's folder, a
+// file area and a BIOS data area file in boot state: what every test that runs
+// the program as the file manager does starts from.
+class TagwriteInstall {
+public:
+    explicit TagwriteInstall(const std::string& area_name = "files");
+
+    TempDir dir;
+    std::string program = dir / "bin/TAGWRITE.EXE";
+    std::string ra = dir / "ra";
+    std::string area;
+    std::string bda = dir / "bda";
+    std::string buffer = ra + "/RAMGRBUF.$00";
+    std::string marker = ra + "/$IMPORT$.IMP";
+
+    // Runs the program with RA and TAGWRIGHT_BDA set, and the extra settings.
+    RunResult tagwrite(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) const;
+    std::vector<std::uint16_t> waiting_keys() const;
+    void empty_ring() const;
+};
 
 }  // namespace test_support

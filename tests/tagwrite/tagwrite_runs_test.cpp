@@ -20,24 +20,9 @@ namespace {
 using test_support::boot_state_bda;
 using Keys = std::vector<std::uint16_t>;
 
-class TagwriteRun : public ::testing::Test {
+class TagwriteRun : public ::testing::Test, protected test_support::TagwriteInstall {
 protected:
-    TempDir dir;
-    std::string program = dir / "bin/TAGWRITE.EXE";
-    std::string ra = dir / "ra";
-    std::string area_folder = dir / "files";
-    std::string bda = dir / "bda";
-    std::string buffer = ra + "/RAMGRBUF.$00";
-    std::string marker = ra + "/$IMPORT$.IMP";
-
-    void SetUp() override {
-        std::filesystem::create_directories(dir / "bin");
-        std::filesystem::create_directories(ra);
-        std::filesystem::create_directories(area_folder);
-        std::filesystem::copy_file(test_support::bin_dir() + "/TAGWRITE.EXE", program);
-        write_file(area_folder + "/PIC.GIF", "not really a picture");
-        write_file(bda, boot_state_bda());
-    }
+    void SetUp() override { write_file(area + "/PIC.GIF", "not really a picture"); }
 
     void configure() { append_block(program); }
     static void append_block(const std::string& path) { test_support::append_config_block_to(path); }
@@ -45,11 +30,11 @@ protected:
     test_support::RunResult tagwrite(const std::vector<std::string>& arguments, const std::string& ra_value) {
         return test_support::run(program, arguments, {"RA=" + ra_value, "TAGWRIGHT_BDA=" + bda});
     }
-    test_support::RunResult tagwrite(const std::vector<std::string>& arguments) { return tagwrite(arguments, ra); }
-    test_support::RunResult for_pic() { return tagwrite({area_folder + "/PIC.GIF", "3"}); }
+    test_support::RunResult tagwrite(const std::vector<std::string>& arguments) {
+        return TagwriteInstall::tagwrite(arguments);
+    }
+    test_support::RunResult for_pic() { return tagwrite({area + "/PIC.GIF", "3"}); }
 
-    Keys waiting_keys() { return test_support::ring_keys(read_file(bda)); }
-    void empty_ring() { test_support::empty_ring(bda); }
     void set_bda_byte(int offset, char value) {
         std::string area = read_file(bda);
         area[offset] = value;
@@ -121,7 +106,7 @@ TEST_F(TagwriteRun, RingWrapsAndWaitingKeysStayInFront) {
 
 TEST_F(TagwriteRun, HotkeyNumberChoosesTheAltFunctionKey) {
     configure();
-    tagwrite({area_folder + "/PIC.GIF", "5"});
+    tagwrite({area + "/PIC.GIF", "5"});
     EXPECT_EQ(waiting_keys(), (Keys{0x3000, 0x1C0D, 0x6C00}));
 }
 
@@ -157,7 +142,7 @@ TEST_F(TagwriteRun, StartupFailuresShowTheFatalScreenAndChangeNothing) {
         std::vector<std::string> arguments;
         std::string message;
     };
-    const std::string pic = area_folder + "/PIC.GIF";
+    const std::string pic = area + "/PIC.GIF";
     const Case cases[] = {
         {true, "", {pic, "3"}, ra_text},         {false, ra, {pic, "3"}, no_block}, {true, ra, {pic, "0"}, bad},
         {true, ra, {pic, "6"}, bad},             {true, ra, {pic, "x"}, bad},       {true, ra, {pic}, bad},
@@ -185,17 +170,17 @@ TEST_F(TagwriteRun, StartupFailuresShowTheFatalScreenAndChangeNothing) {
 
 TEST_F(TagwriteRun, HotkeyNumberKeepsItsLowEightBitsAfterLeadingBlanks) {
     configure();
-    tagwrite({area_folder + "/PIC.GIF", "  5"});
+    tagwrite({area + "/PIC.GIF", "  5"});
     EXPECT_EQ(waiting_keys(), (Keys{0x3000, 0x1C0D, 0x6C00}));
     empty_ring();
     std::filesystem::remove(marker);
-    tagwrite({area_folder + "/PIC.GIF", "258"});  // 258 is 102h: Alt-F2
+    tagwrite({area + "/PIC.GIF", "258"});  // 258 is 102h: Alt-F2
     EXPECT_EQ(waiting_keys(), (Keys{0x3000, 0x1C0D, 0x6900}));
 }
 
 TEST_F(TagwriteRun, RaWithOrWithoutTrailingSlashNamesTheSameFolder) {
     configure();
-    tagwrite({area_folder + "/PIC.GIF", "3"}, ra + "/");
+    tagwrite({area + "/PIC.GIF", "3"}, ra + "/");
     EXPECT_TRUE(test_support::exists(marker));
 }
 
@@ -219,7 +204,7 @@ TEST_F(TagwriteRun, CtrlShiftRunsTheConfigurationProgramFirst) {
                                std::filesystem::copy_options::overwrite_existing);
     write_file(dir / "bin/TWCONFIG.EXE", "#!/bin/sh\nexit 0\n");
     std::filesystem::remove(marker);
-    auto refused = test_support::run(program, {area_folder + "/PIC.GIF", "3"}, {"RA=" + ra, "TAGWRIGHT_BDA=" + bda}, "\n");
+    auto refused = test_support::run(program, {area + "/PIC.GIF", "3"}, {"RA=" + ra, "TAGWRIGHT_BDA=" + bda}, "\n");
     EXPECT_NE(refused.output.find("Please run TWCONFIG.EXE to configure Tagwright!!!"), std::string::npos);
     EXPECT_FALSE(test_support::exists(marker));
 }
@@ -227,7 +212,7 @@ TEST_F(TagwriteRun, CtrlShiftRunsTheConfigurationProgramFirst) {
 TEST_F(TagwriteRun, MissingAreaFileIsCreatedInBootState) {
     configure();
     std::filesystem::remove(bda);
-    auto result = test_support::run(program, {area_folder + "/PIC.GIF", "3"}, {"RA=" + ra, "TAGWRIGHT_BDA=" + bda});
+    auto result = test_support::run(program, {area + "/PIC.GIF", "3"}, {"RA=" + ra, "TAGWRIGHT_BDA=" + bda});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(waiting_keys(), pass_one_keys);
     EXPECT_EQ(read_file(bda).size(), 256u);
@@ -257,7 +242,7 @@ TEST_F(TagwriteRun, WhatIsNoBiosDataAreaIsRefusedAndLeftAlone) {
     }
     std::filesystem::remove(bda);
     ASSERT_EQ(mkfifo(bda.c_str(), 0644), 0);
-    auto fifo = test_support::run(program, {area_folder + "/PIC.GIF", "3"}, {"RA=" + ra, "TAGWRIGHT_BDA=" + bda}, "",
+    auto fifo = test_support::run(program, {area + "/PIC.GIF", "3"}, {"RA=" + ra, "TAGWRIGHT_BDA=" + bda}, "",
                                   "", 20);
     EXPECT_FALSE(fifo.timed_out);
     EXPECT_EQ(fifo.exit_code, 1);
@@ -270,7 +255,7 @@ TEST_F(TagwriteRun, WhatIsNoBiosDataAreaIsRefusedAndLeftAlone) {
 // run, a link to /dev/zero must not feed it forever, a folder is not read.
 TEST_F(TagwriteRun, ACompanionThatIsNoPlainFileIsPassedOver) {
     configure();
-    write_file(area_folder + "/GAME.LHA", std::string(64, '\0'));
+    write_file(area + "/GAME.LHA", std::string(64, '\0'));
     struct Case {
         const char* what;
         void (*make)(const std::string& path);
@@ -280,9 +265,9 @@ TEST_F(TagwriteRun, ACompanionThatIsNoPlainFileIsPassedOver) {
         {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
         {"folder", [](const std::string& path) { std::filesystem::create_directories(path); }},
     };
-    std::vector<std::string> game{area_folder + "/GAME.LHA", "3"}, environment{"RA=" + ra, "TAGWRIGHT_BDA=" + bda};
+    std::vector<std::string> game{area + "/GAME.LHA", "3"}, environment{"RA=" + ra, "TAGWRIGHT_BDA=" + bda};
     for (const Case& c : cases) {
-        std::string companion = area_folder + "/GAME.ADS";
+        std::string companion = area + "/GAME.ADS";
         std::filesystem::remove_all(companion);
         c.make(companion);
         write_file(bda, boot_state_bda());
