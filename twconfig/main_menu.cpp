@@ -8,6 +8,8 @@
 #include "twconfig/option_screens.h"
 #include "twconfig/screen_kit.h"
 
+const char twconfig_version[] = "v1.00";
+
 namespace {
 
 constexpr char line_char = '\xC4';

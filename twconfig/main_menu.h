@@ -5,6 +5,6 @@
 #include "shared/config_block.h"
 
 // The version that the title rows show.
-inline constexpr char twconfig_version[] = "v1.00";
+extern const char twconfig_version[];
 
 void main_menu(ConfigBlock& block);
