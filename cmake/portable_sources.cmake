@@ -9,7 +9,7 @@ set(portable_tagwrite_sources
     listing_lookup.cpp listing_rules.cpp main.cpp modern_pictures.cpp modern_sounds.cpp module_titles.cpp
     newer_kinds.cpp pass_protocol.cpp sauce.cpp sound_describers.cpp startup.cpp tenths.cpp text_reader.cpp
     text_writer.cpp)
-set(portable_twconfig_sources line_editor.cpp main.cpp main_menu.cpp option_screens.cpp screen_kit.cpp)
+set(portable_twconfig_sources line_editor.cpp main.cpp main_menu.cpp option_screens.cpp program.cpp screen_kit.cpp)
 
 list(TRANSFORM portable_shared_sources PREPEND ${tagwright_root}/shared/)
 list(TRANSFORM portable_tagwrite_sources PREPEND ${tagwright_root}/tagwrite/)
