@@ -415,10 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, NewerBuiltSoundTest, ::testing::ValuesIn(built
 
 // ---- Titles of real modules and MIDI songs ------------------------------------------
 
-std::string data_folder() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tagwrite/")) + "/data/modules";
-}
+std::string data_folder() { return std::string(TAGWRIGHT_SOURCE) + "/tests/data/modules"; }
 
 struct ModuleTitle {
     const char* file;
