@@ -5,11 +5,9 @@ set(CPACK_PACKAGE_NAME tagwright)
 set(CPACK_PACKAGE_VERSION ${TAGWRIGHT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tagwright developers <tagwright@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "describes the files of RA 2 bulletin-board file areas")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "describes the files of RA 2 bulletin-board file areas\n"
-    "The tagwright command fills in the FILES.BBS descriptions of a file area as\n"
-    "RA 2's file manager does with TAGWRITE.EXE: the FILE_ID.DIZ or DESC.SDI of an\n"
-    "archive, picture and sound tags, module titles and listed descriptions.")
+set(CPACK_PACKAGE_DESCRIPTION "The tagwright command fills in the FILES.BBS descriptions of a file area as\n\
+RA 2's file manager does with TAGWRITE.EXE: the FILE_ID.DIZ or DESC.SDI of an\n\
+archive, picture and sound tags, module titles and listed descriptions.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
