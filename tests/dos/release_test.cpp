@@ -13,6 +13,7 @@
 #include "shared/config_block.h"
 #include "tests/dos/cases.h"
 #include "tests/dos/dos_machine.h"
+#include "tagwright_version.h"
 
 namespace {
 
@@ -61,12 +62,14 @@ TEST(DosRelease, TextsAreDosTextWithCrLfLines) {
         std::string text = member(name);
         ASSERT_FALSE(text.empty()) << name;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << name;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n') EXPECT_EQ(text[i - 1], '\r') << name << " has a bare LF at byte " << i;
-        }
-        // Code page 437, not UTF-8: no byte of a UTF-8 lead/continuation pair.
-        EXPECT_EQ(text.find("\xE2\x94"), std::string::npos) << name;
+        std::size_t bare_line_feeds = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) bare_line_feeds += text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
+        EXPECT_EQ(bare_line_feeds, 0u) << name;
     }
+    // The title's double underline in code page 437 (CDh), not in UTF-8 (E2 95 90).
+    std::string doc = member("TAGWRITE.DOC");
+    EXPECT_NE(doc.find(std::string(29, '\xCD') + "\r\n"), std::string::npos);
+    EXPECT_EQ(doc.find("\xE2\x95\x90"), std::string::npos);
 }
 
 TEST(DosRelease, FileIdDizFitsTenLinesOfFortyFiveCharacters) {
@@ -108,7 +111,8 @@ TEST(DosRelease, TheZippedProgramsRunUnderDosBox) {
     dos_test::DosBox dos;
     dos.install(unpacked() / "zip/TAGWRITE.EXE", "TW\\TAGWRITE.EXE");
     dos.install(unpacked() / "zip/TWCONFIG.EXE", "TW\\TWCONFIG.EXE");
-    dos.install(dos_test::dos_test_bin_dir() + "/TWPROBE.EXE", "PROBE\\TWPROBE.EXE");
+    // The batch ends with TWPROBE from C:\TW (the DOS tests' machine).
+    dos.install(dos_test::dos_test_bin_dir() + "/TWPROBE.EXE", "TW\\TWPROBE.EXE");
     dos.folder("ARC");
     dos.folder("RA");
     dos.folder("OUT");
@@ -117,14 +121,14 @@ TEST(DosRelease, TheZippedProgramsRunUnderDosBox) {
     dos.command("@echo off");
     dos.command("set RA=C:\\RA");
     // Any key past the welcome screen; Enter on the archivers path, C:\ARC, Enter; Esc saves.
-    dos.command("C:\\PROBE\\TWPROBE.EXE PUSH 1C0D 1C0D 2E43 273A 2B5C 1E41 1352 2E43 1C0D 011B");
+    dos.command("C:\\TW\\TWPROBE.EXE PUSH 1C0D 1C0D 2E43 273A 2B5C 1E41 1352 2E43 1C0D 011B");
     dos.command("C:\\TW\\TWCONFIG.EXE");
     dos.command("C:\\TW\\TAGWRITE.EXE C:\\PICS\\PIC.GIF 3");
-    dos.command("C:\\PROBE\\TWPROBE.EXE RING C:\\OUT\\KEYS1.TXT");
-    dos.command("C:\\PROBE\\TWPROBE.EXE COPY C:\\IN\\BUF.TXT C:\\RA\\RAMGRBUF.$00");
+    dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\KEYS1.TXT");
+    dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\IN\\BUF.TXT C:\\RA\\RAMGRBUF.$00");
     dos.command("C:\\TW\\TAGWRITE.EXE C:\\PICS\\PIC.GIF 3");
-    dos.command("C:\\PROBE\\TWPROBE.EXE RING C:\\OUT\\KEYS2.TXT");
-    dos.command("C:\\PROBE\\TWPROBE.EXE COPY C:\\RA\\RAMGRBUF.$00 C:\\OUT\\GIF.TXT");
+    dos.command("C:\\TW\\TWPROBE.EXE RING C:\\OUT\\KEYS2.TXT");
+    dos.command("C:\\TW\\TWPROBE.EXE COPY C:\\RA\\RAMGRBUF.$00 C:\\OUT\\GIF.TXT");
     ASSERT_TRUE(dos.run()) << dos.log();
 
     std::string program = dos.get("TW\\TAGWRITE.EXE");
