@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tagwright_version.h"
+
 namespace filemgr {
 namespace {
 
@@ -23,7 +25,8 @@ void usage(std::FILE* to) {
         "  -n, --dry-run        print the descriptions; leave FILES.BBS as it is\n"
         "  -s, --show           only print AREA's FILES.BBS as text and end\n"
         "  -v, --verbose        print the keys TAGWRITE leaves after every run\n"
-        "  -h, --help           this text\n",
+        "  -h, --help           this text\n"
+        "      --version        the version\n",
         to);
 }
 
@@ -43,7 +46,7 @@ Parsed parse_options(int argc, char** argv, Options& options) {
         {"tagwrite", required_argument, nullptr, 't'}, {"time-limit", required_argument, nullptr, 'l'},
         {"dry-run", no_argument, nullptr, 'n'},        {"show", no_argument, nullptr, 's'},
         {"verbose", no_argument, nullptr, 'v'},        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
+        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
     };
     optind = 1;
     opterr = 0;  // filemgr says itself what is wrong, in its own words
@@ -69,6 +72,7 @@ Parsed parse_options(int argc, char** argv, Options& options) {
             case 's': options.show = true; break;
             case 'v': options.verbose = true; break;
             case 'h': usage(stdout); return Parsed::help_shown;
+            case 'V': std::printf("filemgr (Tagwright) %s\n", TAGWRIGHT_VERSION); return Parsed::help_shown;
             case ':':
                 std::fprintf(stderr, "filemgr: %s needs a value\n", argv[optind - 1]);
                 return Parsed::wrong;
