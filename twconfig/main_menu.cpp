@@ -1,5 +1,7 @@
 #include "twconfig/main_menu.h"
 
+#include <tagwright_version.h>
+
 #include "platform/platform.h"
 #include "shared/path_helpers.h"
 #include "shared/pc_keys.h"
@@ -8,7 +10,7 @@
 #include "twconfig/option_screens.h"
 #include "twconfig/screen_kit.h"
 
-const char twconfig_version[] = "v1.00";
+const char twconfig_version[] = "v" TAGWRIGHT_VERSION_DOS;
 
 namespace {
 
