@@ -126,7 +126,8 @@ bool split_float(const std::uint8_t* b, std::uint8_t length, std::uint64_t& mant
 
 // The duration (a float in time-code units) times scale nanoseconds as
 // numerator / denominator seconds, in whole numbers. The mantissa keeps its top
-// 32 bits: what goes is far below a tenth of a second.
+// 32 bits: what goes is far below a tenth of a second. False for a negative or
+// not-a-number duration; a length past 64 bits gives a fraction no tag shows.
 bool duration_seconds(const std::uint8_t* b, std::uint8_t length, std::uint64_t scale, std::uint64_t& numerator,
                       std::uint64_t& denominator) {
     std::uint64_t mantissa = 0;
@@ -139,7 +140,11 @@ bool duration_seconds(const std::uint8_t* b, std::uint8_t length, std::uint64_t 
     numerator = mantissa * scale;
     denominator = nanoseconds;
     if (exponent > 0) {
-        if (exponent >= 64 || numerator > (open_end >> exponent)) return false;  // longer than any tag shows
+        if (exponent >= 64 || numerator > (open_end >> exponent)) {
+            numerator = open_end;
+            denominator = 1;
+            return true;
+        }
         numerator <<= exponent;
     }
     for (; exponent < 0 && denominator < (static_cast<std::uint64_t>(1) << 62); ++exponent) denominator <<= 1;
