@@ -134,9 +134,10 @@ bool read_movie(const Text& path, Movie& movie) {
     if (walk.file == platform::no_file) return false;
     std::uint8_t type[4];
     Box first, moov;
-    bool ok = box_at(walk, 0, open_end, type, first) && first_box_known(type) &&
-              (bytes_equal(type, "moov"sv) ? (moov = first, true) : find_child(walk, first.end, open_end, "moov"sv, moov)) &&
-              read_movie_header(walk, moov, movie);
+    bool ok = box_at(walk, 0, open_end, type, first) && first_box_known(type);
+    if (ok && bytes_equal(type, "moov"sv)) moov = first;
+    else ok = ok && find_child(walk, first.end, open_end, "moov"sv, moov);
+    ok = ok && read_movie_header(walk, moov, movie);
     Box trak;
     for (std::uint64_t position = moov.content; ok && position < moov.end; position = trak.end) {
         if (!box_at(walk, position, moov.end, type, trak)) break;

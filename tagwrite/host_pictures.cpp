@@ -55,7 +55,8 @@ bool read_directory(const TiffReader& tiff, std::uint32_t position, TiffImage& i
     if (count > entry_limit) count = entry_limit;
     std::uint64_t at = static_cast<std::uint64_t>(position) + 2;
     for (std::uint16_t done = 0; done < count;) {
-        std::uint8_t batch = count - done < entries_per_read ? static_cast<std::uint8_t>(count - done) : entries_per_read;
+        std::uint16_t left = static_cast<std::uint16_t>(count - done);
+        std::uint8_t batch = left < entries_per_read ? static_cast<std::uint8_t>(left) : entries_per_read;
         if (!read_far(tiff.file, at, b, static_cast<std::uint16_t>(batch * entry_size))) return false;
         for (std::uint8_t i = 0; i < batch; ++i) {
             const std::uint8_t* entry = b + i * entry_size;

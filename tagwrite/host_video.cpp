@@ -209,11 +209,13 @@ constexpr std::uint64_t microseconds = 1000000u;
 std::uint32_t opendml_frames(platform::File file, std::uint64_t hdrl_end) {
     std::uint8_t b[12];
     std::uint64_t position = 24;  // the first child of hdrl
-    for (std::uint8_t child = 0; child < hdrl_child_limit && position + 8 <= hdrl_end; ++child) {
+    for (std::uint8_t child = 0; child < hdrl_child_limit && position < hdrl_end && hdrl_end - position >= 8;
+         ++child) {
         if (!read_far(file, position, b, 12)) return 0;
         std::uint32_t size = le32(b + 4);
         if (bytes_equal(b, "LIST"sv) && bytes_equal(b + 8, "odml"sv)) {
-            return read_far(file, position + 12, b, 12) && bytes_equal(b, "dmlh"sv) && le32(b + 4) >= 4 ? le32(b + 8) : 0;
+            bool header = read_far(file, position + 12, b, 12) && bytes_equal(b, "dmlh"sv) && le32(b + 4) >= 4;
+            return header ? le32(b + 8) : 0;
         }
         position = saturated_end(position, 8 + static_cast<std::uint64_t>(size) + (size & 1));
     }

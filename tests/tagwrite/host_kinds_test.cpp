@@ -436,8 +436,9 @@ struct Boxes {
         return u32(static_cast<std::uint32_t>(8 + content.size())) + type + content;
     }
     static std::string mvhd(std::uint32_t scale, std::uint64_t duration, bool wide) {
-        std::string c = wide ? "\x01\0\0\0"s + std::string(16, '\0') + u32(scale) + u32(duration >> 32) + u32(duration)
-                             : std::string(4, '\0') + std::string(8, '\0') + u32(scale) + u32(static_cast<std::uint32_t>(duration));
+        std::string c = wide ? "\x01\0\0\0"s + std::string(16, '\0') + u32(scale) + u32(duration >> 32) +
+                                   u32(static_cast<std::uint32_t>(duration))
+                             : std::string(12, '\0') + u32(scale) + u32(static_cast<std::uint32_t>(duration));
         return box("mvhd", c + std::string(80, '\0'));
     }
     static std::string video_trak(unsigned w, unsigned h) {
@@ -521,6 +522,7 @@ std::uint64_t bytes_read_so_far() {
     std::uint64_t value = 0;
     while (io >> key >> value)
         if (key == "rchar:") return value;
+    ADD_FAILURE() << "/proc/self/io tells no bytes read";
     return 0;
 }
 
