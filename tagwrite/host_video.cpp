@@ -148,7 +148,7 @@ bool duration_seconds(const std::uint8_t* b, std::uint8_t length, std::uint64_t 
         numerator <<= exponent;
     }
     for (; exponent < 0 && denominator < (static_cast<std::uint64_t>(1) << 62); ++exponent) denominator <<= 1;
-    numerator = exponent <= -64 ? 0 : numerator >> -exponent;
+    if (exponent < 0) numerator = exponent <= -64 ? 0 : numerator >> -exponent;
     return true;
 }
 

@@ -508,6 +508,8 @@ TEST(HostKinds, MatroskaDurationsInAnyTimeCodeScale) {
               "[640x360 36000.0sec]");
     EXPECT_EQ(video_tag_of(matroska(ebml_uint(0x2AD7B1, 1) + ebml_double(0x4489, 1e300), 8, 8), describe_matroska),
               "");  // longer than any tag shows
+    EXPECT_EQ(video_tag_of(matroska(ebml_double(0x4489, 8589934592.0), 8, 8), describe_matroska),
+              "[8x8 8589934.6sec]");  // a duration of whole units beyond 32 bits
     EXPECT_EQ(video_tag_of(matroska(ebml_double(0x4489, -5.0), 8, 8), describe_matroska), "[8x8]");
     EXPECT_EQ(video_tag_of(matroska("", 720, 576), describe_matroska), "[720x576]");
 }
