@@ -9,6 +9,7 @@
 #include "shared/path_helpers.h"
 #include "tagwrite/dispatcher.h"
 #include "tagwrite/image_describers.h"
+#include "tagwrite/kind_actions.h"
 #include "tagwrite/merges.h"
 #include "tagwrite/modern_pictures.h"
 #include "tagwrite/modern_sounds.h"
