@@ -49,7 +49,7 @@ void empty_ring(const std::string& bda_path);
 std::string bin_dir();
 
 struct RunResult {
-    int exit_code = -1;  // -1 when killed by a signal or stopped at the time limit
+    int exit_code = -1;  // -1 when killed by a signal or stopped at the time limit, 127 when it could not start
     std::string output;  // standard output and standard error together
     bool timed_out = false;
 };
@@ -59,7 +59,7 @@ constexpr int default_time_limit_seconds = 120;
 // Runs program (searched on PATH when it holds no "/") with arguments and extra
 // environment settings ("NAME=value"; a setting "NAME=" with nothing after it
 // removes NAME), feeding input on standard input, in folder when one is given,
-// for at most time_limit_seconds.
+// for at most time_limit_seconds; then it and everything it started are killed.
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
               const std::vector<std::string>& environment = {}, const std::string& input = "",
               const std::string& folder = "", int time_limit_seconds = default_time_limit_seconds);
