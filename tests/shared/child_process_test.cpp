@@ -14,8 +14,6 @@
 #include "platform/host/child_process.h"
 #include "tests/support/test_support.h"
 
-extern char** environ;
-
 namespace {
 
 using child_process::Command;
@@ -29,7 +27,7 @@ Command shell(const std::string& script) {
     Command command;
     command.program = "/bin/sh";
     command.arguments = {"-c", script};
-    for (char** entry = environ; *entry; ++entry) command.environment.emplace_back(*entry);
+    command.environment = test_support::environment_with({});
     return command;
 }
 

@@ -21,18 +21,6 @@ namespace {
 
 std::string_view name_of_setting(std::string_view setting) { return setting.substr(0, setting.find('=')); }
 
-// This process's environment with the changes made in order: "NAME=value" sets
-// NAME, "NAME=" removes it.
-std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
-    std::vector<std::string> result;
-    for (char** entry = environ; entry && *entry; ++entry) result.emplace_back(*entry);
-    for (const std::string& change : changes) {
-        std::erase_if(result, [&](const std::string& setting) { return name_of_setting(setting) == name_of_setting(change); });
-        if (change.size() > name_of_setting(change).size() + 1) result.push_back(change);
-    }
-    return result;
-}
-
 }  // namespace
 
 TempDir::TempDir() {
@@ -71,6 +59,16 @@ std::vector<std::string> names_in(const std::string& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+    std::vector<std::string> result;
+    for (char** entry = environ; entry && *entry; ++entry) result.emplace_back(*entry);
+    for (const std::string& change : changes) {
+        std::erase_if(result, [&](const std::string& setting) { return name_of_setting(setting) == name_of_setting(change); });
+        if (change.size() > name_of_setting(change).size() + 1) result.push_back(change);
+    }
+    return result;
 }
 
 Text dos(const std::string& host_path) {

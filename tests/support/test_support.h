@@ -45,6 +45,10 @@ std::vector<std::uint16_t> ring_keys(const std::string& area);
 // What the file manager does once it has read the keys: head := tail.
 void empty_ring(const std::string& bda_path);
 
+// This process's environment with the changes made in order: "NAME=value" sets
+// NAME, "NAME=" removes it.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes);
+
 // Folder of the built programs (TAGWRITE.EXE and its neighbours).
 std::string bin_dir();
 
