@@ -335,13 +335,6 @@ TEST_P(AdapterTail, ReadsTheCommandTail) {
     EXPECT_EQ(request.want_desc, c.desc);
 }
 
-// Whether the process has ended: no longer there, or a zombie waiting for its parent.
-bool ended(pid_t pid) {
-    std::string stat = test_support::read_file("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t close_paren = stat.rfind(')');
-    return close_paren == std::string::npos || stat.substr(close_paren + 2, 1) == "Z";
-}
-
 // The Debian archiver the adapter runs (in a session of its own) hangs. Stopping
 // the adapter, or killing it with whatever it started at a time limit as filemgr
 // does to a run of TAGWRITE, leaves no archiver running; a stopped adapter also
@@ -372,7 +365,7 @@ TEST(AdapterStop, NoArchiverOutlivesAStoppedAdapter) {
         if (stop != Stop::time_limit) kill(adapter.pid(), stop == Stop::sigterm ? SIGTERM : SIGINT);
         child_process::Outcome outcome = adapter.wait(waiting);
 
-        EXPECT_TRUE(ended(static_cast<pid_t>(std::stol(pid)))) << static_cast<int>(stop);
+        EXPECT_TRUE(test_support::process_ended(static_cast<pid_t>(std::stol(pid)))) << static_cast<int>(stop);
         if (stop == Stop::time_limit) {
             EXPECT_TRUE(outcome.timed_out);
         } else {

@@ -31,18 +31,11 @@ Command shell(const std::string& script) {
     return command;
 }
 
-// Whether the process has ended: no longer there, or a zombie waiting for its parent.
-bool ended(pid_t pid) {
-    std::string stat = test_support::read_file("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t close_paren = stat.rfind(')');
-    return close_paren == std::string::npos || stat.substr(close_paren + 2, 1) == "Z";
-}
-
 bool ends_within(pid_t pid, std::chrono::milliseconds patience) {
     auto give_up = std::chrono::steady_clock::now() + patience;
-    while (!ended(pid) && std::chrono::steady_clock::now() < give_up)
+    while (!test_support::process_ended(pid) && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ended(pid);
+    return test_support::process_ended(pid);
 }
 
 // A child that starts a grandchild (which writes its number to a file and
@@ -69,7 +62,7 @@ TEST(ChildProcess, ADeadlineKillsTheChildAndEveryGrandchildBeforeTheRunReturns) 
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << grandchild.how;
         std::string pid = test_support::read_file(dir / "pid");
         ASSERT_FALSE(pid.empty()) << grandchild.how << ": the grandchild never started";
-        EXPECT_TRUE(ended(static_cast<pid_t>(std::stol(pid)))) << grandchild.how;
+        EXPECT_TRUE(test_support::process_ended(static_cast<pid_t>(std::stol(pid)))) << grandchild.how;
     }
 }
 

@@ -112,6 +112,12 @@ void empty_ring(const std::string& bda_path) {
     write_file(bda_path, area);
 }
 
+bool process_ended(pid_t pid) {
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close_paren = stat.rfind(')');
+    return close_paren == std::string::npos || stat.substr(close_paren + 2, 1) == "Z";
+}
+
 std::string bin_dir() {
     const char* from_environment = std::getenv("TAGWRIGHT_BIN");
 #ifdef TAGWRIGHT_BIN

@@ -2,6 +2,8 @@
 // Small helpers that every test suite shares: a temporary folder that cleans up
 // after itself, whole-file reads and writes, and running a built program.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ void empty_ring(const std::string& bda_path);
 // This process's environment with the changes made in order: "NAME=value" sets
 // NAME, "NAME=" removes it.
 std::vector<std::string> environment_with(const std::vector<std::string>& changes);
+
+// Whether a process has ended: no longer there, or a zombie waiting for its parent.
+bool process_ended(pid_t pid);
 
 // Folder of the built programs (TAGWRITE.EXE and its neighbours).
 std::string bin_dir();
