@@ -17,7 +17,8 @@
 // ROW(names, long_names, kind, switch, companion, label, help, action)
 //   names       extensions in capitals, blank-separated, as TAGWRITE reads them today
 //               (a two-letter one right behind the name's dot; "SCx": SC and any
-//               one character)
+//               one character; a four-letter one, for a kind with no shorter
+//               spelling, by its last three: WEBP as EBP)
 //   long_names  the longer or other spellings a long-name area uses (JPEG, FLAC, ...)
 //   kind        what its description is (Kind below)
 //   switch      byte_switch(i): extension_enabled[i]; bit_switch(b): bit b of reserved_word
@@ -69,7 +70,29 @@
     ROW("7Z", "",               archive,  bit_switch(16),  "",    "7Z: ", "", \
         signed_archiver("7ZA.EXE", "7z\xBC\xAF\x27\x1C"sv, 0)) \
     ROW("ACE", "",              archive,  bit_switch(17),  "",    "ACE:", "", signed_archiver("UNACE.EXE", "**ACE**"sv, 7)) \
+    TAGWRIGHT_HOST_ONLY_KINDS(ROW) \
     ROW("", "",                 variants, bit_switch(31),  "",    "Var:", "new BMP/GIF/WAV/MOD", signature_only())
+
+// The kinds of today's Linux areas: rows of the host build only. A DOS area holds
+// none of them and TAGWRITE.EXE has no room for their describers, so the DOS build
+// has neither the rows nor their code; the rows before them keep their bits.
+#define TAGWRIGHT_HOST_KINDS(ROW) \
+    ROW("MP4 M4V MOV", "",      video,    bit_switch(18),  "",    "MP4:", "", video(describe_mp4)) \
+    ROW("MKV", "WEBM",          video,    bit_switch(19),  "",    "MKV:", "", video(describe_matroska)) \
+    ROW("AVI", "",              video,    bit_switch(20),  "",    "AVI:", "", video(describe_avi)) \
+    ROW("M4A", "",              sound,    bit_switch(21),  "",    "M4A:", "", sound(describe_m4a)) \
+    ROW("WEBP", "",             picture,  bit_switch(22),  "",    "WEBP", "", picture(describe_webp)) \
+    ROW("TIF", "TIFF",          picture,  bit_switch(23),  "",    "TIF:", "", picture(describe_tiff)) \
+    ROW("ISO", "",              disc_image, bit_switch(24), "",   "ISO:", "", title(read_iso_label, "ISO Image: ")) \
+    ROW("SID", "",              module,   bit_switch(25),  "",    "SID:", "", title(read_sid_title, "SID Tune: ")) \
+    ROW("NSF", "",              module,   bit_switch(26),  "",    "NSF:", "", title(read_nsf_title, "NES Tune: ")) \
+    ROW("SPC", "",              module,   bit_switch(27),  "",    "SPC:", "", title(read_spc_title, "SNES Tune: ")) \
+    ROW("VGM", "",              module,   bit_switch(28),  "",    "VGM:", "", title(read_vgm_title, "VGM Tune: "))
+#ifdef TAGWRIGHT_DOS
+#define TAGWRIGHT_HOST_ONLY_KINDS(ROW)
+#else
+#define TAGWRIGHT_HOST_ONLY_KINDS(ROW) TAGWRIGHT_HOST_KINDS(ROW)
+#endif
 // clang-format on
 
 namespace kinds {
@@ -81,9 +104,11 @@ enum class Kind : std::uint8_t {
     sound,     // a [S.Tsec@RHz] tag
     module,    // the title of a tracker module or a MIDI song
     text_art,  // the SAUCE record of ANSI and other text art
+    video,     // a [WxH S.Ssec] tag
+    disc_image,  // the label of a CD image
     variants,  // no kind of file: the switch of the newer variants of the old formats
 };
-constexpr const char* kind_names[] = {"archive", "picture", "sound", "module", "text art", "variants"};
+constexpr const char* kind_names[] = {"archive", "picture", "sound", "module", "text art", "video", "disc image", "variants"};
 static_assert(sizeof kind_names / sizeof kind_names[0] == static_cast<std::size_t>(Kind::variants) + 1);
 constexpr const char* kind_name(Kind kind) { return kind_names[static_cast<std::uint8_t>(kind)]; }
 
@@ -127,6 +152,14 @@ constexpr std::uint8_t count = sizeof names / sizeof names[0];
 constexpr std::uint8_t first_bit_row = extension_count;
 constexpr std::uint8_t variants_row = count - 1;
 constexpr std::uint8_t newer_variants_bit = 31;
+// The host-only rows stand last before the variants row; the DOS build has none.
+#define TAGWRIGHT_KIND_ONE(names, long_names, kind, on, companion, label, help, action) +1
+constexpr std::uint8_t host_row_count = 0 TAGWRIGHT_HOST_ONLY_KINDS(TAGWRIGHT_KIND_ONE);
+#undef TAGWRIGHT_KIND_ONE
+constexpr std::uint8_t first_host_row = variants_row - host_row_count;
+// The host-only rows take the bits behind the rows of both builds, so those keep
+// their bits on either build.
+constexpr std::uint8_t first_host_bit = 18;
 // What the lookups give for an extension in no row.
 constexpr std::uint8_t no_row = 0xFF;
 
@@ -200,6 +233,17 @@ struct LastThree {
     std::uint8_t row;
 };
 
+struct Three {
+    char characters[3];
+};
+
+// The characters that end a file's name of that extension: ".IT" for IT, "EBP" for WEBP.
+constexpr Three last_three_of(std::string_view name) {
+    if (name.size() == 2) return {{'.', name[0], name[1]}};
+    std::size_t from = name.size() - 3;
+    return {{name[from], name[from + 1], name[from + 2]}};
+}
+
 constexpr std::size_t name_count() {
     std::size_t total = 0;
     for (const char* list : names)
@@ -220,9 +264,8 @@ constexpr Patterns<name_count()> make_patterns() {
     std::size_t at = 0;
     for (std::uint8_t row = 0; row < count; ++row)
         any_name(names[row], [&](std::string_view name) {
-            LastThree& entry = patterns.entries[at++];
-            bool two = name.size() == 2;
-            entry = {{two ? '.' : name[0], two ? name[0] : name[1], two ? name[1] : name[2]}, row};
+            Three three = last_three_of(name);
+            patterns.entries[at++] = {{three.characters[0], three.characters[1], three.characters[2]}, row};
             return false;
         });
     return patterns;
@@ -336,15 +379,14 @@ constexpr bool switches_follow_the_block() {
 }
 
 // Every name finds its own row, by TAGWRITE's reading and whole, so no name
-// stands in two rows; names are two or three characters; companions are three
+// stands in two rows; names are two to four characters; companions are three
 // letters beside archives of three.
 constexpr bool every_name_finds_its_row() {
     for (std::uint8_t row = 0; row < count; ++row) {
         bool lost = any_name(names[row], [row](std::string_view name) {
-            char last_three[3] = {name.size() == 2 ? '.' : name[0], name.size() == 2 ? name[0] : name[1],
-                                  name.size() == 2 ? name[1] : name[2]};
-            return name.size() < 2 || name.size() > 3 || row_of_last_three(std::string_view(last_three, 3)) != row ||
-                   row_named(name) != row;
+            if (name.size() < 2 || name.size() > 4) return true;
+            Three three = last_three_of(name);
+            return row_of_last_three(std::string_view(three.characters, 3)) != row || row_named(name) != row;
         });
         bool lost_long = any_name(long_names[row], [row](std::string_view name) { return row_of_extension(name) != row; });
         if (lost || lost_long) return false;
@@ -359,6 +401,7 @@ constexpr bool every_name_finds_its_row() {
 
 static_assert(detail::switches_follow_the_block());
 static_assert(variants_row - first_bit_row <= newer_variants_bit, "the newer rows have run out of bits");
+static_assert(first_host_row - first_bit_row == first_host_bit, "a row of both builds belongs before the host-only rows");
 static_assert(kind_of[variants_row] == Kind::variants && *names[variants_row] == '\0');
 static_assert(detail::every_name_finds_its_row());
 

@@ -16,6 +16,13 @@
 #include "tagwrite/sauce.h"
 #include "tagwrite/sound_describers.h"
 #include "tagwrite/text_writer.h"
+#ifndef TAGWRIGHT_DOS
+#include "tagwrite/host_chip_tunes.h"
+#include "tagwrite/host_disc_images.h"
+#include "tagwrite/host_iso_media.h"
+#include "tagwrite/host_pictures.h"
+#include "tagwrite/host_video.h"
+#endif
 
 namespace {
 
@@ -68,6 +75,8 @@ constexpr KindAction signed_archiver(const char* program, std::string_view signa
 }
 constexpr KindAction picture(PictureDescriber describe) { return {.action = Action::picture, .describer = {.picture = describe}}; }
 constexpr KindAction sound(SoundDescriber describe) { return {.action = Action::sound, .describer = {.read = describe}}; }
+// A video tag joins a description as a sound tag does.
+constexpr KindAction video(SoundDescriber describe) { return sound(describe); }
 constexpr KindAction mod_title() { return {.action = Action::mod_title}; }
 constexpr KindAction title(SoundDescriber read, const char* lead) {
     return {.action = Action::title, .text = lead, .describer = {.read = read}};

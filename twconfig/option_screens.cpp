@@ -1,5 +1,7 @@
 #include "twconfig/option_screens.h"
 
+#include <string_view>
+
 #include "platform/platform.h"
 #include "shared/config_block.h"
 #include "shared/kinds.h"
@@ -29,9 +31,6 @@ constexpr const char* option_labels[6] = {
     "Files.BBS descoff:", " Allfiles nameoff:", " Allfiles descoff:",
 };
 
-// The grid's first page: the kinds of the first twenty rows, in the order of extension_enabled.
-constexpr const auto* extension_labels = kinds::labels;
-
 // The column field of text-options entries 3 to 6.
 std::uint8_t ConfigBlock::*number_field(std::uint8_t n) {
     switch (n) {
@@ -42,19 +41,36 @@ std::uint8_t ConfigBlock::*number_field(std::uint8_t n) {
     }
 }
 
-// The grid's second page: the rows behind them, one entry a switch bit of
-// reserved_word, and last the newer variants of the old formats (bit 31).
-constexpr const auto* newer_labels = kinds::labels + kinds::first_bit_row;
-constexpr std::uint8_t page_two_count = kinds::count - kinds::first_bit_row;
+// The grid's pages: the first twenty rows (the bytes of extension_enabled); the
+// newer rows of both builds (bits of reserved_word) with the newer variants last;
+// and on the host build a third page of the host-only rows, which the DOS build
+// has not got.
+constexpr std::uint8_t page_two_count = kinds::first_host_row - kinds::first_bit_row + 1;
+constexpr std::uint8_t page_three_count = kinds::host_row_count;
+constexpr std::uint8_t page_count = page_three_count ? 3 : 2;
 constexpr std::uint16_t page_down = 0x5100, page_up = 0x4900;
 constexpr std::uint8_t grid_slots = 20;  // two columns of ten
-static_assert(page_two_count <= grid_slots, "the second page is full: the kinds table needs a third");
+static_assert(page_two_count <= grid_slots && page_three_count <= grid_slots, "a page is full: the grid needs one more");
 
-bool on_page_two = false;
+// The page keys in the frame, by page, ending at the box's right corner.
+struct PageKeys {
+    std::uint8_t column;
+    const char* text;
+};
+constexpr PageKeys keys_of(const char* text) { return {static_cast<std::uint8_t>(54 - std::string_view(text).size()), text}; }
+constexpr PageKeys page_keys[] = {keys_of(page_count == 3 ? " PgDn 1/3 " : " PgDn 1/2 "),
+                                  keys_of(page_count == 3 ? " PgUp PgDn 2/3 " : " PgUp 2/2 "), keys_of(" PgUp 3/3 ")};
 
-std::uint8_t grid_count() { return on_page_two ? page_two_count : extension_count; }
+std::uint8_t page = 0;
 
-std::uint8_t newer_bit(std::uint8_t i) { return kinds::bit_of(kinds::first_bit_row + i); }
+std::uint8_t grid_count() { return page == 0 ? extension_count : page == 1 ? page_two_count : page_three_count; }
+
+// The kinds-table row of entry i of the page.
+std::uint8_t row_of_entry(std::uint8_t i) {
+    if (page == 0) return i;
+    if (page == 2) return static_cast<std::uint8_t>(kinds::first_host_row + i);
+    return i + 1 == page_two_count ? kinds::variants_row : static_cast<std::uint8_t>(kinds::first_bit_row + i);
+}
 
 int grid_column(std::uint8_t i) { return 29 + 14 * (i / 10); }
 int grid_row(std::uint8_t i) { return 6 + i % 10; }
@@ -71,43 +87,35 @@ std::uint8_t reading_step(std::uint8_t i, bool forward) {
 }
 
 void draw_grid_label(std::uint8_t i, bool highlighted) {
-    if (!on_page_two) {
-        draw_extension_label(i, highlighted);
-        return;
-    }
     select_item_colour(highlighted);
-    write_at(grid_column(i), grid_row(i), newer_labels[i]);
+    write_at(grid_column(i), grid_row(i), kinds::labels[row_of_entry(i)]);
     platform::console_set_attribute(value_attribute);
 }
 
 void draw_grid_value(const ConfigBlock& block, std::uint8_t i) {
     platform::console_goto(static_cast<std::uint8_t>(grid_column(i) + 5), static_cast<std::uint8_t>(grid_row(i)));
-    if (on_page_two) print_yes_no(switch_bit_on(block.reserved_word, newer_bit(i)) ? 1 : 0);
-    else print_yes_no(block.extension_enabled[i]);
+    print_yes_no(kinds::switched_on(block, row_of_entry(i)) ? 1 : 0);
 }
 
 void toggle_grid_value(ConfigBlock& block, std::uint8_t i) {
-    if (on_page_two) {
-        std::uint8_t bit = newer_bit(i);
-        block.reserved_word = with_switch_bit(block.reserved_word, bit, !switch_bit_on(block.reserved_word, bit));
-    } else {
-        std::uint8_t& enabled = block.extension_enabled[i];
-        enabled = enabled == 0 ? 1 : 0;
-    }
+    std::uint8_t row = row_of_entry(i);
+    kinds::set_switch(block, row, !kinds::switched_on(block, row));
     draw_grid_value(block, i);
 }
 
-// The box, its page key in the frame, and every entry; the first one highlighted.
+// The box, its page keys in the frame, and every entry; the first one highlighted.
 void draw_grid_page(const ConfigBlock& block) {
     draw_box(26, 4, 54, 20, 12, 0);
     platform::console_set_attribute(12);
-    write_at(44, 20, on_page_two ? " PgUp 2/2 " : " PgDn 1/2 ");
+    write_at(page_keys[page].column, 20, page_keys[page].text);
     platform::console_set_attribute(title_attribute);
     write_at(29, 18, "  <ESC> when finished");
-    if (on_page_two) {
-        platform::console_set_attribute(plain_attribute);
+    platform::console_set_attribute(plain_attribute);
+    if (page == 1) {
         write_at(29, 16, "ANS: all SAUCE text art");
         write_at(29, 17, "Var: new BMP/GIF/WAV/MOD");
+    } else if (page == 2) {
+        write_at(29, 17, "Linux kinds: not on DOS");
     }
     for (std::uint8_t i = 0; i < grid_count(); ++i) draw_grid_label(i, false);
     platform::console_set_attribute(value_attribute);
@@ -168,19 +176,19 @@ void text_options_screen(ConfigBlock& block) {
 
 void draw_extension_label(std::uint8_t i, bool highlighted) {
     select_item_colour(highlighted);
-    write_at(grid_column(i), grid_row(i), extension_labels[i]);
+    write_at(grid_column(i), grid_row(i), kinds::labels[i]);
     platform::console_set_attribute(value_attribute);
 }
 
 void extension_grid_screen(ConfigBlock& block) {
     grid_index = 0;
-    on_page_two = false;
+    page = 0;
     save_screen(shared_screen_buffer);
     draw_grid_page(block);
     for (std::uint16_t k = 0; k != key::esc;) {
         k = read_key();
-        if ((k == page_down && !on_page_two) || (k == page_up && on_page_two)) {
-            on_page_two = !on_page_two;
+        if ((k == page_down && page + 1 < page_count) || (k == page_up && page > 0)) {
+            page = static_cast<std::uint8_t>(k == page_down ? page + 1 : page - 1);
             grid_index = 0;
             draw_grid_page(block);
             continue;

@@ -98,3 +98,36 @@ TEST(KindTable, EachSwitchTurnsOffItsOwnByteOrBitAndNoOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of today's Linux areas: bits 18 and up, behind the rows both builds
+// have, reached by every name TAGWRITE reads and by their longer spellings.
+TEST(KindTable, TheHostOnlyRowsFollowBit18) {
+    const char* row_names[][3] = {{"MP4", "M4V", "MOV"}, {"MKV"}, {"AVI"}, {"M4A"}, {"EBP"}, {"TIF"},
+                                  {"ISO"}, {"SID"}, {"NSF"}, {"SPC"}, {"VGM"}};
+    ASSERT_EQ(kinds::host_row_count, std::size(row_names));
+    EXPECT_EQ(kinds::first_host_row + kinds::host_row_count, kinds::variants_row);
+    for (std::uint8_t i = 0; i < std::size(row_names); ++i) {
+        for (const char* name : row_names[i]) {
+            if (!name) break;
+            std::uint8_t found = kinds::row_of_last_three(name);
+            EXPECT_EQ(found, kinds::first_host_row + i) << name;
+            EXPECT_FALSE(kinds::switches[found].in_byte) << name;
+            EXPECT_EQ(kinds::switches[found].index, kinds::first_host_bit + i) << name;
+        }
+    }
+    struct {
+        const char* extension;
+        const char* row_of;
+    } cases[] = {{"webm", "MKV"}, {"WEBP", "WEBP"}, {"tiff", "TIF"}, {"m4v", "MP4"}, {"mov", "MP4"}, {"ebp", nullptr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(kinds::row_of_extension(c.extension), c.row_of ? row(c.row_of) : no_row) << c.extension;
+    // A sysop names the WEBP row by its whole name, not by the three characters TAGWRITE reads.
+    EXPECT_EQ(kinds::row_named("webp"), kinds::row_of_last_three("EBP"));
+    EXPECT_EQ(kinds::row_named("EBP"), no_row);
+    EXPECT_STREQ(kinds::kind_name(kinds::kind_of[row("MKV")]), "video");
+    EXPECT_STREQ(kinds::kind_name(kinds::kind_of[row("ISO")]), "disc image");
+}
+
+}  // namespace

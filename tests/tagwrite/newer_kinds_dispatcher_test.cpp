@@ -35,8 +35,9 @@ std::string sauce_art(const std::string& title) {
                            .zeros(28).bytes;
 }
 
-// The rows behind the first twenty, switched by bits 0 and up; the variants row not counted.
-constexpr std::uint8_t newer_row_count = kinds::variants_row - kinds::first_bit_row;
+// The rows behind the first twenty that both builds have, switched by bits 0 and
+// up (the host-only rows have a test of their own); the variants row not counted.
+constexpr std::uint8_t newer_row_count = kinds::first_host_row - kinds::first_bit_row;
 
 // One file of each row, in row order, that its describer recognises.
 struct RowFile {
@@ -206,8 +207,8 @@ TEST(TwsetupNewerKinds, SwitchesAndShowsTheBitsOfTheReservedWord) {
         {{"--disable-new", "mp3,xb,Variants"}, (1u << 4) | (1u << 15) | (1u << 31)},
         {{"--disable-new", "snd", "--enable-new", "nfo"}, (1u << 4) | (1u << 8) | (1u << 31)},
         {{"--enable-new", "all"}, 0},
-        {{"--disable-new", "all"}, 0x8003FFFFu},
-        {{"--enable-new", "7z,ace,it,lbm"}, 0x8003FFFFu & ~((1u << 16) | (1u << 17) | (1u << 11) | (1u << 2))},
+        {{"--disable-new", "all"}, 0x9FFFFFFFu},  // bits 0 to 28 and 31: the host-only rows too
+        {{"--enable-new", "7z,ace,it,lbm"}, 0x9FFFFFFFu & ~((1u << 16) | (1u << 17) | (1u << 11) | (1u << 2))},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.settings;
@@ -217,7 +218,8 @@ TEST(TwsetupNewerKinds, SwitchesAndShowsTheBitsOfTheReservedWord) {
         EXPECT_EQ(reserved_word(), c.word) << c.settings[1];
     }
     test_support::RunResult shown = test_support::run(twsetup, {"--enable-new", "all", "--disable-new", "ogg,ans,variants", "--show", program});
-    EXPECT_NE(shown.output.find("newer kinds on     PNG JPG LBM/IFF FLI/FLC MP3 FLA AIF AU/SND XM S3M IT MTM STM MID 7Z ACE\n"
+    EXPECT_NE(shown.output.find("newer kinds on     PNG JPG LBM/IFF FLI/FLC MP3 FLA AIF AU/SND XM S3M IT MTM STM MID 7Z ACE "
+                                "MP4/M4V/MOV MKV AVI M4A WEBP TIF ISO SID NSF SPC VGM\n"
                                 "newer variants     off\n"),
               std::string::npos)
         << shown.output;

@@ -20,6 +20,27 @@
 
 namespace {
 
+// A row's names as one word: LBM/IFF.
+std::string row_word(std::uint8_t row) {
+    std::string names = kinds::names[row];
+    for (char& c : names)
+        if (c == ' ') c = '/';
+    return names;
+}
+
+// The rows from first up to end, each as its word, wrapped behind an indent.
+void print_rows(std::FILE* to, std::uint8_t first, std::uint8_t end) {
+    std::string line = "   ";
+    for (std::uint8_t row = first; row < end; ++row) {
+        if (line.size() + 1 + row_word(row).size() > 79) {
+            std::fprintf(to, "%s\n", line.c_str());
+            line = "   ";
+        }
+        line += " " + row_word(row);
+    }
+    std::fprintf(to, "%s\n", line.c_str());
+}
+
 void usage(std::FILE* to) {
     std::fputs(
         "Usage: twsetup [settings] TAGWRITE.EXE\n"
@@ -47,8 +68,17 @@ void usage(std::FILE* to) {
         "\n"
         "Texts hold at most 40 characters, in DOS form; a long Linux folder is best\n"
         "reached through a drive letter (TAGWRIGHT_DRIVE_X=/long/folder, then X:\\).\n"
-        "TAGWRITE finds its block only when its own path has at most 128 characters.\n",
+        "TAGWRITE finds its block only when its own path has at most 128 characters.\n"
+        "\n"
+        "The extensions, one switch each:\n",
         to);
+    print_rows(to, 0, kinds::first_bit_row);
+    std::fputs("The newer kinds, one switch a row (any of its extensions names it):\n", to);
+    print_rows(to, kinds::first_bit_row, kinds::first_host_row);
+    if (kinds::host_row_count) {
+        std::fputs("The newer kinds of Linux areas (TAGWRITE on Linux only; the DOS TAGWRITE.EXE has none):\n", to);
+        print_rows(to, kinds::first_host_row, kinds::variants_row);
+    }
 }
 
 constexpr int usage_error = 2;
@@ -127,10 +157,7 @@ void show_rows(const ConfigBlock& block, bool in_byte) {
     for (std::uint8_t row = 0; row < kinds::count; ++row) {
         if (kinds::switches[row].in_byte != in_byte || row == kinds::variants_row || !kinds::switched_on(block, row))
             continue;
-        std::string names = kinds::names[row];
-        for (char& c : names)
-            if (c == ' ') c = '/';
-        std::printf(" %s", names.c_str());
+        std::printf(" %s", row_word(row).c_str());
     }
     std::printf("\n");
 }

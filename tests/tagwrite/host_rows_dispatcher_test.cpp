@@ -1,0 +1,192 @@
+// The dispatch of the host-only rows (video, AAC sound, WEBP, TIFF, disc images,
+// chip tunes): each reached by its extensions, switched by its own bit of
+// reserved_word from bit 18 up, and merged as the tags and titles of its kind.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shared/config_block.h"
+#include "shared/kinds.h"
+#include "tagwrite/dispatcher.h"
+#include "tests/tagwrite/describe_area.h"
+#include "tests/tagwrite/describer_fixtures.h"
+#include "tests/tagwrite/host_kind_fixtures.h"
+
+namespace {
+
+using describe_area::Area;
+using describer_fixtures::Bytes;
+using namespace host_kind_fixtures;
+using namespace std::string_literals;
+
+std::string mp4(unsigned w, unsigned h, std::uint32_t milliseconds) {
+    return Boxes::box("ftyp", "isom" + Boxes::u32(0)) +
+           Boxes::box("moov", Boxes::mvhd(1000, milliseconds, false) + Boxes::video_trak(w, h));
+}
+
+std::string m4a(unsigned rate, std::uint32_t samples) {
+    return Boxes::box("ftyp", "M4A " + Boxes::u32(0)) + Boxes::box("moov", Boxes::mvhd(rate, samples, false) + Boxes::sound_trak(rate));
+}
+
+// A lossless WEBP: the VP8L signature byte, then width - 1 and height - 1 in 14 bits each.
+std::string webp(unsigned w, unsigned h) {
+    return Bytes().text("RIFF").u32(30).text("WEBPVP8L").u32(10).u8(0x2F).u32((w - 1) | (h - 1) << 14).zeros(5).bytes;
+}
+
+// Intel order; width, height and bits per sample of one sample a pixel.
+std::string tiff(unsigned w, unsigned h, unsigned bits) {
+    return Bytes().text("II\x2A").u8(0).u32(8).u16(3).u16(256).u16(4).u32(1).u32(w).u16(257).u16(4).u32(1).u32(h)
+        .u16(258).u16(3).u32(1).u32(bits).u32(0).bytes;
+}
+
+// Sixteen empty sectors, the primary volume descriptor and the set's terminator.
+std::string iso(const std::string& label) {
+    auto descriptor = [](unsigned type, const std::string& text) {
+        return Bytes().u8(type).text("CD001").u8(1).fill_to(40).text(text).fill_to(72, ' ').fill_to(2048).bytes;
+    };
+    return std::string(16 * 2048, '\0') + descriptor(1, label) + descriptor(255, "");
+}
+
+struct HostRowFile {
+    const char* name;
+    std::string bytes;
+    std::string text;  // what it gives in place of the placeholder
+};
+
+// One file of each host-only row, in row order.
+std::vector<HostRowFile> one_file_per_host_row() {
+    return {
+        {"CLIP.MP4", mp4(320, 240, 2450), "[320x240 2.5sec]"},
+        {"CLIP.MKV", matroska(ebml_double(0x4489, 2450.0), 640, 360), "[640x360 2.5sec]"},
+        {"CLIP.AVI", avi_header(100, 40000, 720, 576), "[720x576 4.0sec]"},
+        {"SONG.M4A", m4a(44100, 3 * 44100), "[3.0sec@44100Hz]"},
+        {"PIC.WEBP", webp(37, 23), "[37x23x16.7m]"},
+        {"PIC.TIF", tiff(640, 480, 8), "[640x480x256]"},
+        {"DISC.ISO", iso("SYSOP DISC"), "ISO Image: SYSOP DISC\r\n"},
+        {"TUNE.SID", sid("PSID", 2, "Commando", "Rob Hubbard", "1985 Elite"),
+         "SID Tune: Commando by Rob Hubbard (1985 Elite)\r\n"},
+        {"TUNE.NSF", nsf("Mega Man 2", "Takashi Tateishi", "1988 Capcom"),
+         "NES Tune: Mega Man 2 by Takashi Tateishi (1988 Capcom)\r\n"},
+        {"TUNE.SPC", spc(true, "Terra's Theme", "Final Fantasy 3", "Nobuo Uematsu"),
+         "SNES Tune: Terra's Theme by Nobuo Uematsu (Final Fantasy 3)\r\n"},
+        {"TUNE.VGM", vgm(u"Green Hill Zone", u"Sonic the Hedgehog", u"Masato Nakamura"),
+         "VGM Tune: Green Hill Zone by Masato Nakamura (Sonic the Hedgehog)\r\n"},
+    };
+}
+
+class HostRowDispatch : public Area {
+protected:
+    void SetUp() override {
+        Area::SetUp();
+        run.config.reserved_word = 0;
+    }
+    // Describes the file with the placeholder (or the given existing description);
+    // the listing holds "From the listing" for it.
+    std::string describe(const std::string& name, const std::string& bytes, const std::string& existing = "") {
+        run.description_written = false;
+        target(name, bytes);
+        existing.empty() ? placeholder() : exported(existing);
+        std::string listed(run.target_name.view());
+        test_support::write_file(files + "/FILES.BBS", listed + std::string(13 - listed.size(), ' ') + "From the listing\r\n");
+        testing::internal::CaptureStdout();
+        describe_target();
+        testing::internal::GetCapturedStdout();
+        std::filesystem::remove(files + "/" + name);
+        return buffer_bytes();
+    }
+};
+
+TEST_F(HostRowDispatch, EveryRowDescribesAndItsBitSwitchesItOff) {
+    std::vector<HostRowFile> rows = one_file_per_host_row();
+    ASSERT_EQ(rows.size(), kinds::host_row_count);
+    for (std::uint8_t i = 0; i < rows.size(); ++i) {
+        std::uint8_t bit = static_cast<std::uint8_t>(kinds::first_host_bit + i);
+        const HostRowFile& row = rows[i];
+        run.config.reserved_word = 0;
+        EXPECT_EQ(describe(row.name, row.bytes), row.text) << row.name;
+        run.config.reserved_word = with_switch_bit(0, bit, false);
+        EXPECT_EQ(describe(row.name, row.bytes), "From the listing") << row.name;
+        run.config.reserved_word = ~(1u << bit);
+        EXPECT_EQ(describe(row.name, row.bytes), row.text) << row.name;
+    }
+}
+
+TEST_F(HostRowDispatch, EveryExtensionOfARowReachesIt) {
+    std::string clip = mp4(64, 48, 1000);
+    for (const char* name : {"A.MP4", "A.M4V", "A.MOV", "a.mov"}) EXPECT_EQ(describe(name, clip), "[64x48 1.0sec]") << name;
+    EXPECT_EQ(describe("A.WEBP", webp(8, 8)), "[8x8x16.7m]");  // by its last three, EBP
+    EXPECT_EQ(describe("A.WEBM", matroska(ebml_double(0x4489, 1000.0), 8, 8)), "From the listing");  // a long name: by the whole extension
+}
+
+TEST_F(HostRowDispatch, VideoTagsAndTitlesMergeLikeTheOldOnes) {
+    std::string clip = mp4(320, 240, 2450);
+    std::string tune = sid("PSID", 2, "Zak Theme", "Chris Huelsbeck", "");
+    struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        std::string existing;
+        std::string buffer;
+    } cases[] = {
+        {"video before a description", "V.MP4", clip, "Intro clip\r\nsecond", "[320x240 2.5sec] Intro clip\r\nsecond"},
+        {"video tag already there", "V.MP4", clip, "Clip [320x240 2.5sec] ok", "Clip [320x240 2.5sec] ok"},
+        {"sound before a description", "S.M4A", m4a(22050, 22050), "Beep", "[1.0sec@22050Hz] Beep"},
+        {"picture already described", "P.TIF", tiff(640, 480, 8), "640 by 480 in 256", "640 by 480 in 256"},
+        {"chip tune without the empty part", "T.SID", tune, "", "SID Tune: Zak Theme by Chris Huelsbeck\r\n"},
+        {"chip tune after a description", "T.SID", tune, "Great tune\r\nmore", "Great tune (Zak Theme by Chris Huelsbeck)\r\nmore"},
+        {"disc label already there", "D.ISO", iso("GAMES 3"), "Disc GAMES 3", "Disc GAMES 3\r\n"},
+        {"blank disc label changes nothing", "D.ISO", iso(""), "", "From the listing"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(describe(c.name, c.bytes, c.existing), c.buffer) << c.what;
+}
+
+// A file whose header is not what its extension says leaves the listing's
+// description, and an existing one, as they are.
+TEST_F(HostRowDispatch, AFileOfAnotherKindChangesNothing) {
+    std::string gif = "GIF89a\x10\0\x10\0\0\0\0"s;
+    std::vector<HostRowFile> rows = one_file_per_host_row();
+    for (const HostRowFile& row : rows) {
+        EXPECT_EQ(describe(row.name, gif), "From the listing") << row.name;
+        EXPECT_EQ(describe(row.name, gif, "Kept\r\nlines"), "From the listing") << row.name;
+    }
+    // Each row's file under the next row's extension.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const HostRowFile& other = rows[(i + 1) % rows.size()];
+        EXPECT_EQ(describe(rows[i].name, other.bytes), "From the listing") << rows[i].name << " holding " << other.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// twsetup switches the host-only rows by any of their extensions, shows them with
+// the others, and its help lists them apart as rows of the Linux build.
+TEST(TwsetupHostRows, SwitchesShowsAndListsThem) {
+    std::string twsetup = test_support::bin_dir() + "/twsetup";
+    ASSERT_TRUE(test_support::exists(twsetup)) << "build twsetup with the tests";
+    test_support::TempDir dir;
+    std::string program = dir / "TAGWRITE.EXE";
+    test_support::write_file(program, "MZ program bytes");
+    test_support::RunResult off =
+        test_support::run(twsetup, {"--disable-new", "mov,webp,tif,vgm,ISO", "--enable-new", "variants", "--show", program});
+    ASSERT_EQ(off.exit_code, 0) << off.output;
+    EXPECT_NE(off.output.find(" 7Z ACE MKV AVI M4A SID NSF SPC\nnewer variants     on\n"), std::string::npos) << off.output;
+    std::string bytes = test_support::read_file(program);
+    ConfigBlock block;
+    decode_config_block(reinterpret_cast<const std::uint8_t*>(bytes.data() + bytes.size() - config_record_size - 1), block);
+    EXPECT_EQ(block.reserved_word, (1u << 18) | (1u << 22) | (1u << 23) | (1u << 24) | (1u << 28));
+
+    test_support::RunResult help = test_support::run(twsetup, {"--help"});
+    EXPECT_NE(help.output.find("The newer kinds, one switch a row (any of its extensions names it):\n"
+                               "    PNG JPG LBM/IFF FLI/FLC MP3 OGG FLA AIF AU/SND XM S3M IT MTM STM MID\n"),
+              std::string::npos)
+        << help.output;
+    EXPECT_NE(help.output.find("DOS TAGWRITE.EXE has none):\n    MP4/M4V/MOV MKV AVI M4A WEBP TIF ISO SID NSF SPC VGM\n"),
+              std::string::npos)
+        << help.output;
+}
+
+}  // namespace
