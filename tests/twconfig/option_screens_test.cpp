@@ -211,24 +211,61 @@ const char* const newer_labels[19] = {"PNG:", "JPG:", "LBM:", "FLI:", "MP3:", "O
 
 }  // namespace
 
+// The host build has a third page, of the host-only rows; the DOS build has two.
 TEST_F(OptionScreens, PageTwoShowsTheNewerKindsAndThePageKeysInTheFrame) {
     run(to_grid + enter);
-    expect_text(44, 20, " PgDn 1/2 ", 12);
+    expect_text(44, 20, " PgDn 1/3 ", 12);
+    std::vector<std::uint8_t> page_one = screen_test::memory();
     run(to_grid + enter + Keys{page_down});
-    expect_text(44, 20, " PgUp 2/2 ", 12);
+    expect_text(39, 20, " PgUp PgDn 2/3 ", 12);
     expect_text(29, 18, "  <ESC> when finished", 15);
     for (int i = 0; i < 19; ++i) {
         expect_text(grid_x(i), grid_y(i), newer_labels[i], i == 0 ? 113 : 7);
         expect_text(grid_x(i) + 5, grid_y(i), "Yes", 3);
     }
     expect_text(grid_x(19), grid_y(19), "        ", 12);  // no twentieth entry: the box alone
-    // PgDn on page two and PgUp on page one change nothing; PgUp goes back.
-    std::vector<std::uint8_t> page_two = screen_test::memory();
-    run(to_grid + enter + Keys{page_down, page_down});
-    EXPECT_EQ(screen_test::memory(), page_two);
+    // PgUp on page one changes nothing; PgUp goes back.
+    run(to_grid + enter + Keys{page_up});
+    EXPECT_EQ(screen_test::memory(), page_one);
     run(to_grid + enter + Keys{page_down, page_up});
     expect_text(grid_x(19), grid_y(19), "ZOO:", 7);
     EXPECT_EQ(highlighted_extension(), 0);
+}
+
+namespace {
+
+const char* const host_labels[11] = {"MP4:", "MKV:", "AVI:", "M4A:", "WEBP", "TIF:", "ISO:", "SID:", "NSF:", "SPC:", "VGM:"};
+
+}  // namespace
+
+TEST_F(OptionScreens, PageThreeShowsTheLinuxKindsAndSetsBitsFrom18) {
+    run(to_grid + enter + Keys{page_down, page_down});
+    expect_text(44, 20, " PgUp 3/3 ", 12);
+    expect_text(29, 17, "Linux kinds: not on DOS", 7);
+    for (int i = 0; i < 11; ++i) {
+        expect_text(grid_x(i), grid_y(i), host_labels[i], i == 0 ? 113 : 7);
+        expect_text(grid_x(i) + 5, grid_y(i), "Yes", 3);
+    }
+    expect_text(grid_x(11), grid_y(11), "        ", 12);
+    // PgDn on the last page changes nothing; PgUp goes back to page two.
+    std::vector<std::uint8_t> page_three = screen_test::memory();
+    run(to_grid + enter + Keys{page_down, page_down, page_down});
+    EXPECT_EQ(screen_test::memory(), page_three);
+    run(to_grid + enter + Keys{page_down, page_down, page_up});
+    expect_text(39, 20, " PgUp PgDn 2/3 ", 12);
+    // Up from the first entry goes to the last, the one of the right column.
+    run(to_grid + enter + Keys{page_down, page_down, key::up});
+    EXPECT_EQ(highlighted_extension(), 10);
+
+    // WEBP (bit 22) and VGM (bit 28) switched off; the other switches stay on.
+    Keys script = to_grid + enter + Keys{page_down, page_down} + repeat(key::down, 4) + enter + repeat(key::down, 6) + enter;
+    run(script);
+    expect_text(grid_x(4) + 5, grid_y(4), "No ", 3);
+    expect_text(grid_x(10) + 5, grid_y(10), "No ", 3);
+    run(script + esc + esc);
+    ConfigBlock block = saved_block();
+    EXPECT_EQ(block.reserved_word, (1u << 22) | (1u << 28));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(block.extension_enabled[i], 1) << i;
 }
 
 TEST_F(OptionScreens, PageTwoMovesOverItsNineteenEntries) {
