@@ -1,7 +1,5 @@
 #include "twconfig/option_screens.h"
 
-#include <string_view>
-
 #include "platform/platform.h"
 #include "shared/config_block.h"
 #include "shared/kinds.h"
@@ -52,24 +50,33 @@ constexpr std::uint16_t page_down = 0x5100, page_up = 0x4900;
 constexpr std::uint8_t grid_slots = 20;  // two columns of ten
 static_assert(page_two_count <= grid_slots && page_three_count <= grid_slots, "a page is full: the grid needs one more");
 
-// The page keys in the frame, by page, ending at the box's right corner.
-struct PageKeys {
-    std::uint8_t column;
-    const char* text;
-};
-constexpr PageKeys keys_of(const char* text) { return {static_cast<std::uint8_t>(54 - std::string_view(text).size()), text}; }
-constexpr PageKeys page_keys[] = {keys_of(page_count == 3 ? " PgDn 1/3 " : " PgDn 1/2 "),
-                                  keys_of(page_count == 3 ? " PgUp PgDn 2/3 " : " PgUp 2/2 "), keys_of(" PgUp 3/3 ")};
-
 std::uint8_t page = 0;
 
-std::uint8_t grid_count() { return page == 0 ? extension_count : page == 1 ? page_two_count : page_three_count; }
+// The page of the host-only rows; never on the DOS build.
+bool on_host_page() { return page_count == 3 && page == 2; }
 
-// The kinds-table row of entry i of the page.
-std::uint8_t row_of_entry(std::uint8_t i) {
-    if (page == 0) return i;
-    if (page == 2) return static_cast<std::uint8_t>(kinds::first_host_row + i);
-    return i + 1 == page_two_count ? kinds::variants_row : static_cast<std::uint8_t>(kinds::first_bit_row + i);
+// The page keys in the frame, ending at the box's right corner.
+const char* page_keys() {
+    if (on_host_page()) return " PgUp 3/3 ";
+    if (page_count == 3) return page == 0 ? " PgDn 1/3 " : " PgUp PgDn 2/3 ";
+    return page == 0 ? " PgDn 1/2 " : " PgUp 2/2 ";
+}
+
+std::uint8_t grid_count() { return page == 0 ? extension_count : on_host_page() ? page_three_count : page_two_count; }
+
+// The reserved_word bit of entry i of page two or three: page two's rows from bit
+// 0 and the newer variants (bit 31) last, page three's from the first host bit.
+std::uint8_t entry_bit(std::uint8_t i) {
+    if (on_host_page()) return static_cast<std::uint8_t>(kinds::first_host_bit + i);
+    return i + 1 == page_two_count ? kinds::newer_variants_bit : i;
+}
+
+// The row of entry i of page two or three: the variants row, last on page two,
+// stands behind the host-only rows in the table.
+std::uint8_t entry_row(std::uint8_t i) {
+    if (on_host_page()) return static_cast<std::uint8_t>(kinds::first_host_row + i);
+    if (kinds::host_row_count && i + 1 == page_two_count) return kinds::variants_row;
+    return static_cast<std::uint8_t>(kinds::first_bit_row + i);
 }
 
 int grid_column(std::uint8_t i) { return 29 + 14 * (i / 10); }
@@ -87,19 +94,29 @@ std::uint8_t reading_step(std::uint8_t i, bool forward) {
 }
 
 void draw_grid_label(std::uint8_t i, bool highlighted) {
+    if (page == 0) {
+        draw_extension_label(i, highlighted);
+        return;
+    }
     select_item_colour(highlighted);
-    write_at(grid_column(i), grid_row(i), kinds::labels[row_of_entry(i)]);
+    write_at(grid_column(i), grid_row(i), kinds::labels[entry_row(i)]);
     platform::console_set_attribute(value_attribute);
 }
 
 void draw_grid_value(const ConfigBlock& block, std::uint8_t i) {
     platform::console_goto(static_cast<std::uint8_t>(grid_column(i) + 5), static_cast<std::uint8_t>(grid_row(i)));
-    print_yes_no(kinds::switched_on(block, row_of_entry(i)) ? 1 : 0);
+    if (page != 0) print_yes_no(switch_bit_on(block.reserved_word, entry_bit(i)) ? 1 : 0);
+    else print_yes_no(block.extension_enabled[i]);
 }
 
 void toggle_grid_value(ConfigBlock& block, std::uint8_t i) {
-    std::uint8_t row = row_of_entry(i);
-    kinds::set_switch(block, row, !kinds::switched_on(block, row));
+    if (page != 0) {
+        std::uint8_t bit = entry_bit(i);
+        block.reserved_word = with_switch_bit(block.reserved_word, bit, !switch_bit_on(block.reserved_word, bit));
+    } else {
+        std::uint8_t& enabled = block.extension_enabled[i];
+        enabled = enabled == 0 ? 1 : 0;
+    }
     draw_grid_value(block, i);
 }
 
@@ -107,14 +124,14 @@ void toggle_grid_value(ConfigBlock& block, std::uint8_t i) {
 void draw_grid_page(const ConfigBlock& block) {
     draw_box(26, 4, 54, 20, 12, 0);
     platform::console_set_attribute(12);
-    write_at(page_keys[page].column, 20, page_keys[page].text);
+    write_at(page_count == 3 && page == 1 ? 39 : 44, 20, page_keys());
     platform::console_set_attribute(title_attribute);
     write_at(29, 18, "  <ESC> when finished");
     platform::console_set_attribute(plain_attribute);
     if (page == 1) {
         write_at(29, 16, "ANS: all SAUCE text art");
         write_at(29, 17, "Var: new BMP/GIF/WAV/MOD");
-    } else if (page == 2) {
+    } else if (on_host_page()) {
         write_at(29, 17, "Linux kinds: not on DOS");
     }
     for (std::uint8_t i = 0; i < grid_count(); ++i) draw_grid_label(i, false);

@@ -19,6 +19,7 @@
 
 #include "platform/host/file_replace.h"
 #include "tests/support/test_support.h"
+#include "tests/tagwrite/host_kind_fixtures.h"
 
 using test_support::RunResult;
 using test_support::TempDir;
@@ -247,6 +248,9 @@ TEST_F(Walk, EveryKindIsReportedUnderTheSourceTagwriteUsed) {
     write_file(area + "/TUNE.XM", xm);
     write_file(area + "/GAME.7Z", archive("7z\xBC\xAF\x27\x1C", "Packed game\r\n"));
     write_file(area + "/ART.ANS", sauce);
+    using host_kind_fixtures::Boxes;
+    write_file(area + "/CLIP.MP4", Boxes::box("ftyp", "isom" + Boxes::u32(0)) +
+                                       Boxes::box("moov", Boxes::mvhd(1000, 1000, false) + Boxes::video_trak(64, 48)));
     write_file(area + "/README.TXT", "read me\r\n");
     write_file(area + "/FILES.BBS", "README.TXT   Read me first\r\n");
 
@@ -255,10 +259,12 @@ TEST_F(Walk, EveryKindIsReportedUnderTheSourceTagwriteUsed) {
     EXPECT_NE(listing().find("PIC.PNG      [64x48x16.7m]\r\n"), std::string::npos) << listing();
     EXPECT_NE(listing().find("GAME.7Z      Packed game\r\n"), std::string::npos) << listing();
     EXPECT_NE(listing().find("ART.ANS      Sunrise (Group) [80x25]\r\n"), std::string::npos) << listing();
+    EXPECT_NE(listing().find("CLIP.MP4     [64x48 1.0sec]\r\n"), std::string::npos) << listing();
     for (const char* line : {"ART.ANS: text art\n", "GAME.7Z: archive\n", "PIC.PNG: picture\n", "SONG.MP3: sound\n",
-                             "TUNE.XM: module\n", "README.TXT: listing\n", "  archive    1\n", "  companion  0\n",
-                             "  picture    1\n", "  sound      1\n", "  module     1\n", "  text art   1\n",
-                             "  listing    1\n", "  unchanged  0\n"})
+                             "TUNE.XM: module\n", "CLIP.MP4: video\n", "README.TXT: listing\n", "  archive    1\n",
+                             "  companion  0\n", "  picture    1\n", "  sound      1\n", "  module     1\n",
+                             "  text art   1\n", "  video      1\n", "  disc image 0\n", "  listing    1\n",
+                             "  unchanged  0\n"})
         EXPECT_NE(walk.output.find(line), std::string::npos) << line << walk.output;
 }
 
