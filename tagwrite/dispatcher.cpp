@@ -114,7 +114,7 @@ constexpr char module_lead[] = "IBM/Amiga Music Module: ";
 constexpr char staging_name[] = "TAGWRITE.$$$";
 
 void run_entry_archiver(const Archiver& archiver) {
-    run_archiver(archiver.program, Text(archiver.arguments) + run.target_path);
+    run_target_archiver(archiver.program, archiver.arguments);
 }
 
 // ---- Writing the buffer -------------------------------------------------------

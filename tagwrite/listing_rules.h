@@ -15,11 +15,19 @@ struct ListingColumns {
 constexpr ListingColumns files_bbs_default_columns{1, 14};
 
 // True when the line is name's entry: name (letter case counting) from the name
-// column on, standing alone (a blank, a TAB or the line's end after it). An empty
-// name matches nothing.
+// column on, bare or in double quotes, standing alone (a blank, a TAB or the
+// line's end after it). An empty name matches nothing.
 bool listing_line_matches(std::string_view line, const Text& name, ListingColumns columns);
-// The entry line's description: from the description column to the end (not trimmed).
-Text listing_entry_text(const Text& line, ListingColumns columns);
+// The entry line's description (not trimmed): for a DOS name written bare, from
+// the description column to the end; for a long or quoted name (the host), what
+// follows the name and the blanks after it.
+Text listing_entry_text(const Text& line, const Text& name, ListingColumns columns);
+
+// The name a line begins with at the name column: up to the closing quote when it
+// begins with one, else up to a blank, a TAB or the line's end. Empty when the line
+// begins with neither a name nor a whole quoted one, or when the name could not
+// be a file's (it holds a path separator, or is "." or "..").
+std::string_view leading_name(std::string_view line, ListingColumns columns);
 
 enum class ContinuationKind : std::uint8_t { free_text, indented, none };
 // Whether the line continues the description above it, and how.

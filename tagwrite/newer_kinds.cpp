@@ -100,7 +100,7 @@ void describe_newer_kind() {
     if (row == newer_kind_none || !new_kind_on(run.config, row) || !file_exists(run.target_path)) return;
     const NewerKind& entry = newer_kinds[row];
     if (entry.kind == Kind::archive) {
-        if (signature_matches(entry)) run_archiver(entry.text, Text("e "sv) + run.target_path);
+        if (signature_matches(entry)) run_target_archiver(entry.text, "e "sv);
         return;
     }
     begin_merge();

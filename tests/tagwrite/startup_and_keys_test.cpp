@@ -51,6 +51,25 @@ TEST(Placeholder, IsThirteenCharactersBeginningWithTheName) {
     EXPECT_FALSE(is_placeholder("LONGNAME.ZIP", "LONGERNAME12.ZIP"));
 }
 
+TEST(Placeholder, ALongNameIsFollowedByOneBlank) {
+    const char* name = "Star Trader v2.1.zip";
+    struct Case {
+        std::string line;
+        bool placeholder;
+    } cases[] = {
+        {std::string(name) + " ", true},
+        {name, false},
+        {std::string(name) + "  ", false},
+        {std::string(name) + "!", false},  // a description that begins with the name is kept
+        {std::string(name) + " A game", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_placeholder(Text(c.line), name), c.placeholder) << '"' << c.line << '"';
+    // Twelve characters are the longest padded form; thirteen take the blank.
+    EXPECT_TRUE(is_placeholder("ABCDEFGH.ZIP ", "ABCDEFGH.ZIP"));
+    EXPECT_TRUE(is_placeholder("ABCDEFGHI.ZIP ", "ABCDEFGHI.ZIP"));
+    EXPECT_FALSE(is_placeholder("ABCDEFGHI.ZIP", "ABCDEFGHI.ZIP"));
+}
+
 class KeyRing : public ::testing::Test {
 protected:
     std::uint8_t area[256];
