@@ -29,12 +29,10 @@ bool entry_names(std::string_view line, std::string_view name, std::uint16_t col
     std::size_t from = column == 0 ? 0 : column - 1u;
     std::size_t after = from + name.size();
     // Only the host has names that need quotes.
-    if (platform::long_names && from < line.size() && line[from] == '"') {
-        if (!holds_at(line, from + 1, name) || after + 1 >= line.size() || line[after + 1] != '"') return false;
-        after += 2;
-    } else if (!holds_at(line, from, name)) {
-        return false;
-    }
+    bool quoted = platform::long_names && holds_at(line, from, "\"") && holds_at(line, from + 1, name) &&
+                  holds_at(line, after + 1, "\"");
+    if (quoted) after += 2;
+    else if (!holds_at(line, from, name)) return false;
     return after == line.size() || line[after] == ' ' || line[after] == '\t';
 }
 

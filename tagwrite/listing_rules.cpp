@@ -36,7 +36,9 @@ Text from_description_column(const Text& line, ListingColumns columns) {
 
 Text listing_entry_text(const Text& line, const Text& name, ListingColumns columns) {
     std::size_t at = column_of(columns.name) - 1;
-    bool quoted = at < line.size() && line[at] == '"';
+    std::string_view rest = line.view().substr(at < line.size() ? at : line.size());
+    bool quoted = rest.size() >= name.size() + 2 && rest[0] == '"' && rest.substr(1, name.size()) == name.view() &&
+                  rest[name.size() + 1] == '"';
     if (!platform::long_names || (!quoted && contract::has_dos_name_shape(name.view())))
         return from_description_column(line, columns);
     at += name.size() + (quoted ? 2 : 0);
