@@ -25,8 +25,8 @@ set(TAGWRIGHT_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the
 
 # The portable code, built once with the sanitizers and coverage, reaching the
 # machine through the in-memory platform only.
-file(GLOB fuzz_portable_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shared/*.cpp ${CMAKE_SOURCE_DIR}/tagwrite/*.cpp)
-list(REMOVE_ITEM fuzz_portable_sources ${CMAKE_SOURCE_DIR}/tagwrite/main.cpp)
+set(fuzz_portable_sources ${portable_shared_sources} ${portable_tagwrite_sources})
+list(REMOVE_ITEM fuzz_portable_sources ${tagwrite_main})
 add_library(fuzz_portable STATIC ${fuzz_portable_sources} ${fuzz_dir}/memory_platform.cpp)
 target_compile_options(fuzz_portable PUBLIC -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                        -fno-omit-frame-pointer)

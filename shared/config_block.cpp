@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint8_t marker[config_marker_size] = {10, 'T', 'a', 'G', 'w', 'R', 'i', 'G', 'h', 'T', '.'};
-constexpr std::uint8_t trailer = 0x1A;
 constexpr char own_name[] = "TAGWRITE.EXE";
 constexpr std::size_t own_name_length = sizeof own_name - 1;
 
@@ -47,16 +45,16 @@ bool find_block(const Text& program, std::uint32_t& file_size) {
                    platform::file_seek(file, static_cast<std::uint32_t>(size) - config_block_size) &&
                    platform::file_read(file, found, config_marker_size) == config_marker_size;
     platform::file_close(file);
-    for (std::size_t i = 0; present && i < config_marker_size; ++i) present = found[i] == marker[i];
+    for (std::size_t i = 0; present && i < config_marker_size; ++i) present = found[i] == config_marker[i];
     if (present) file_size = static_cast<std::uint32_t>(size);
     return present;
 }
 
 bool put_block_at(const Text& program, std::uint32_t position, const ConfigBlock& block) {
     std::uint8_t bytes[config_block_size];
-    for (std::size_t i = 0; i < config_marker_size; ++i) bytes[i] = marker[i];
+    for (std::size_t i = 0; i < config_marker_size; ++i) bytes[i] = config_marker[i];
     encode_config_block(block, bytes + config_marker_size);
-    bytes[config_block_size - 1] = trailer;
+    bytes[config_block_size - 1] = config_trailer;
     return platform::rewrite_file_bytes(program, position, bytes, config_block_size);
 }
 

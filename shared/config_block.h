@@ -34,6 +34,8 @@ struct ConfigBlock {
 
 constexpr std::size_t config_record_size = 155;
 constexpr std::size_t config_marker_size = 11;
+constexpr std::uint8_t config_marker[config_marker_size] = {10, 'T', 'a', 'G', 'w', 'R', 'i', 'G', 'h', 'T', '.'};
+constexpr std::uint8_t config_trailer = 0x1A;
 // Marker, record and trailer: what a block adds to TAGWRITE.EXE.
 constexpr std::size_t config_block_size = config_marker_size + config_record_size + 1;
 

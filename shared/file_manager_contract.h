@@ -1,6 +1,7 @@
 #pragma once
 // What TAGWRITE and a file manager (RA's, or the stand-in filemgr) agree on: the
-// key words TAGWRITE leaves, where it leaves them in the BIOS data area, the
+// key sequences TAGWRITE leaves and the two files they work through, where the
+// keys wait in the BIOS data area, the
 // placeholder that stands for an empty description, where a file's entry begins
 // in a listing, and the extension names in the order of the configuration's
 // switches. Both sides read these from here, so they cannot drift apart.
@@ -22,6 +23,23 @@ constexpr std::uint16_t capital_y = 0x1559;
 constexpr int first_hotkey = 1, last_hotkey = 5;
 // Alt-F1 to Alt-F5, indexed by hotkey number 1 to 5 (index 0 unused).
 constexpr std::uint16_t hotkey_keys[last_hotkey + 1] = {0, 0x6800, 0x6900, 0x6A00, 0x6B00, 0x6C00};
+
+// ---- The key sequences --------------------------------------------------------
+// Pass one: export the description of the file under the cursor into the buffer.
+constexpr std::uint16_t export_keys[] = {key::alt_b, key::enter};
+// Pass two, when TAGWRITE wrote a description: import the buffer as the file's
+// description. For a file that had one the file manager asks before replacing
+// it, and replace_key answers yes.
+constexpr std::uint16_t import_keys[] = {key::alt_b, key::down, key::down, key::down, key::enter, key::capital_y};
+constexpr std::uint16_t replace_key = key::enter;
+// Every pass two ends on the next file; the hotkey then ends each sequence.
+constexpr std::uint16_t next_file_key = key::down;
+
+// ---- The files in RA's folder -----------------------------------------------
+// The buffer a description passes through, both ways.
+constexpr char description_buffer_name[] = "RAMGRBUF.$00";
+// Left by pass one, so that the next run is pass two.
+constexpr char import_marker_name[] = "$IMPORT$.IMP";
 
 // ---- The BIOS data area (segment 0040h), offsets ----------------------------
 namespace bios {

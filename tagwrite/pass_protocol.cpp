@@ -33,6 +33,10 @@ Text read_first_line(const Text& path) {
     return line;
 }
 
+void push_keys(const std::uint16_t* sequence, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) push_key(sequence[i]);
+}
+
 void empty_buffer() {
     platform::File file = platform::create_file(description_buffer_path());
     platform::file_close(file);
@@ -46,23 +50,17 @@ bool is_placeholder(const Text& first_line, const Text& target_name) {
 
 void start_pass_one() {
     delete_if_exists(description_buffer_path());
-    push_key(keys::alt_b);
-    push_key(keys::enter);
+    push_keys(contract::export_keys, sizeof contract::export_keys / sizeof *contract::export_keys);
     push_key(hotkey_keys[run.hotkey_number]);
     platform::file_close(platform::create_file(import_marker_path()));
 }
 
 void finish_pass_two() {
     if (run.description_written) {
-        push_key(keys::alt_b);
-        push_key(keys::down);
-        push_key(keys::down);
-        push_key(keys::down);
-        push_key(keys::enter);
-        push_key(keys::capital_y);
-        if (run.has_existing_description) push_key(keys::enter);
+        push_keys(contract::import_keys, sizeof contract::import_keys / sizeof *contract::import_keys);
+        if (run.has_existing_description) push_key(contract::replace_key);
     }
-    push_key(keys::down);
+    push_key(contract::next_file_key);
     push_key(hotkey_keys[run.hotkey_number]);
     platform::end_program(0);
 }

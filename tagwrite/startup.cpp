@@ -7,8 +7,8 @@
 
 RunState run;
 
-Text description_buffer_path() { return run.ra_dir + "RAMGRBUF.$00"; }
-Text import_marker_path() { return run.ra_dir + "$IMPORT$.IMP"; }
+Text description_buffer_path() { return run.ra_dir + contract::description_buffer_name; }
+Text import_marker_path() { return run.ra_dir + contract::import_marker_name; }
 
 namespace {
 

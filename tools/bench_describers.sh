@@ -6,17 +6,17 @@
 #
 #   tools/bench_describers.sh [BIN_DIR] [RUNS]
 #
-# BIN_DIR holds TAGWRITE.EXE and twsetup (default build/bin). Each run is a whole
-# pass two of TAGWRITE; the bytes read from the sound file are counted with strace.
+# BIN_DIR holds TAGWRITE.EXE and twsetup (default bin/ of $TAGWRIGHT_BUILD, else
+# build/bin). Each run is a whole pass two of TAGWRITE; the bytes read from the
+# sound file are counted with strace.
 set -euo pipefail
-bin=$(realpath "${1:-build/bin}")
+source "$(dirname "$0")/bench_common.sh"
+bin=$(bench_bin_dir "${1:-}")
 runs=${2:-20}
-for tool in sox lame oggenc strace; do
-    command -v "$tool" >/dev/null || { echo "bench_describers: $tool is missing" >&2; exit 1; }
-done
+bench_need_tools sox lame oggenc strace
+bench_need_programs "$bin" TAGWRITE.EXE twsetup
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_make_work
 mkdir -p "$work/ra" "$work/files"
 export RA="$work/ra" TAGWRIGHT_BDA="$work/bda"
 cp "$bin/TAGWRITE.EXE" "$work/TAGWRITE.EXE"
@@ -33,12 +33,10 @@ head -c 65536 "$work/s.ogg" > "$work/files/BIG.OGG"
 truncate -s $((1024 * 1024 * 1024 - 32768)) "$work/files/BIG.OGG"
 tail -c 32768 "$work/s.ogg" >> "$work/files/BIG.OGG"
 
-now() { echo "${EPOCHREALTIME/./}"; }
 prepare() {
     : > "$work/ra/\$IMPORT\$.IMP"
     printf '%-13s' "$1" > "$work/ra/RAMGRBUF.\$00"
 }
-median_ms() { sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1e3 }'; }
 
 # The small files are the same sounds before they were grown: the time of a
 # whole run, for comparison.
@@ -52,11 +50,11 @@ for name in BIG.MP3 SMALL.MP3 BIG.OGG SMALL.OGG; do
     walls=()
     for _ in $(seq "$runs"); do
         prepare "$name"
-        start=$(now)
+        start=$(bench_now_us)
         "$work/TAGWRITE.EXE" "$file" 1 >/dev/null
-        walls+=($(($(now) - start)))
+        walls+=($(($(bench_now_us) - start)))
     done
-    wall=$(printf '%s\n' "${walls[@]}" | median_ms)
+    wall=$(printf '%s\n' "${walls[@]}" | bench_median_ms)
     printf '%s: %d bytes, tag %s; %s bytes read, %s ms a file (median of %d whole runs)\n' \
         "$name" "$(stat -c %s "$file")" "$tag" "$bytes" "$wall" "$runs"
 done

@@ -7,19 +7,23 @@
 #
 #   tools/bench_dos_swap.sh [DOS_BUILD] [RUNS] [ROUNDS] [CYCLES]
 #
-# DOS_BUILD is the DOS build folder (default build-dos; tools/build_dos.sh makes it).
+# DOS_BUILD is the DOS build folder (default build-dos in the checkout;
+# tools/build_dos.sh makes it).
 # CYCLES is DOSBox's cycles setting: "max" (default) runs as fast as the host can,
 # "fixed 8000" is about a 386DX at 25 MHz, where the processor's share of the
 # swap (checksums and copies) shows; DOSBox's disk and XMS/EMS moves take almost no
 # emulated time either way.
 set -euo pipefail
-build=$(realpath "${1:-build-dos}")
+source "$(dirname "$0")/bench_common.sh"
+build=$(realpath "${1:-$bench_root/build-dos}")
 runs=${2:-50}
 rounds=${3:-3}
 cycles=${4:-max}
+bench_need_tools dosbox
+bench_need_programs "$build/bin" TAGWRITE.EXE
+bench_need_programs "$build/test-bin" TWPROBE.EXE FAKEARC.EXE
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_make_work
 
 ticks_per_start() {  # kind: none, xms, ems, file
     local kind=$1 c="$work/$1/C"

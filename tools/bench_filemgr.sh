@@ -8,16 +8,13 @@
 #
 # Usage: tools/bench_filemgr.sh [files] [rounds]   (default 1000, 5; build folder: TAGWRIGHT_BUILD)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bin=$(cd "${TAGWRIGHT_BUILD:-build}" && pwd)/bin
+source "$(dirname "$0")/bench_common.sh"
+bin=$(bench_bin_dir)
 count=${1:-1000}
 rounds=${2:-5}
-for program in TAGWRITE.EXE filemgr twsetup; do
-  [ -x "$bin/$program" ] || { echo "bench: $bin/$program is missing; build first" >&2; exit 1; }
-done
+bench_need_programs "$bin" TAGWRITE.EXE filemgr twsetup
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/bench-filemgr-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_make_work
 mkdir "$work/template" "$work/ra"
 cp "$bin/TAGWRITE.EXE" "$work/TAGWRITE.EXE"
 "$bin/twsetup" "$work/TAGWRITE.EXE"
@@ -35,37 +32,30 @@ cp "$bin/TAGWRITE.EXE" "$work/TAGWRITE.EXE"
   done
 } >"$work/template/FILES.BBS"
 
-now() { date +%s%N; }
 # Half of the bare starts before the walk and half after, so that a change in the
 # machine's load weighs on both sides alike.
 bare_starts() {
-  local start=$(now)
+  local start=$(bench_now_us)
   for ((i = 0; i < count / 2; i++)); do /bin/true; /bin/true; done
-  echo $(($(now) - start))
+  echo $(($(bench_now_us) - start))
 }
 
 results=()
 for ((round = 0; round < rounds; round++)); do
   rm -rf "$work/area" "$work/ra"; cp -r "$work/template" "$work/area"; mkdir "$work/ra"
-  true_ns=$(bare_starts)
-  start=$(now)
+  true_us=$(bare_starts)
+  start=$(bench_now_us)
   "$bin/filemgr" --ra "$work/ra" --tagwrite "$work/TAGWRITE.EXE" "$work/area" >"$work/walk.log"
-  walk_ns=$(($(now) - start))
-  true_ns=$((true_ns + $(bare_starts)))
-  results+=("$walk_ns $true_ns")
+  walk_us=$(($(bench_now_us) - start))
+  true_us=$((true_us + $(bare_starts)))
+  results+=("$walk_us $true_us")
 done
 tail -n 10 "$work/walk.log"
 
-printf '%s\n' "${results[@]}" | awk -v n="$count" -v pairs=$((count / 2 * 2)) '
-  { walk[NR] = $1 / n / 1e6; pair[NR] = $2 / pairs / 1e6; ratio[NR] = walk[NR] / pair[NR] }
-  function median(a, count,   i, j, t, s) {
-    for (i = 1; i <= count; i++) s[i] = a[i]
-    for (i = 1; i <= count; i++) for (j = i + 1; j <= count; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
-    return count % 2 ? s[(count + 1) / 2] : (s[count / 2] + s[count / 2 + 1]) / 2
-  }
-  END {
-    printf "rounds of %d files: %d (medians below)\n", n, NR
-    printf "filemgr:            %.2f ms a file\n", median(walk, NR)
-    printf "two /bin/true runs: %.2f ms\n", median(pair, NR)
-    printf "ratio:              %.2f   (goal: at most 1.50)\n", median(ratio, NR)
-  }'
+# Per round: ms a file, ms for two bare starts, and their ratio.
+rows=$(printf '%s\n' "${results[@]}" | awk -v n="$count" -v pairs=$((count / 2 * 2)) '
+  { walk = $1 / n / 1e3; pair = $2 / pairs / 1e3; print walk, pair, walk / pair }')
+printf "rounds of %d files: %d (medians below)\n" "$count" "$rounds"
+printf "filemgr:            %.2f ms a file\n" "$(bench_median 1 <<<"$rows")"
+printf "two /bin/true runs: %.2f ms\n" "$(bench_median 2 <<<"$rows")"
+printf "ratio:              %.2f   (goal: at most 1.50)\n" "$(bench_median 3 <<<"$rows")"

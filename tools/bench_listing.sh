@@ -4,15 +4,17 @@
 #
 #   tools/bench_listing.sh [BIN_DIR] [LINES] [RUNS]
 #
-# BIN_DIR holds TAGWRITE.EXE and twsetup (default build/bin). Each TAGWRITE run is
-# a whole pass two: start-up, the buffer's first line, the dispatch and the lookup.
+# BIN_DIR holds TAGWRITE.EXE and twsetup (default bin/ of $TAGWRIGHT_BUILD, else
+# build/bin). Each TAGWRITE run is a whole pass two: start-up, the buffer's first
+# line, the dispatch and the lookup.
 set -euo pipefail
-bin=$(realpath "${1:-build/bin}")
+source "$(dirname "$0")/bench_common.sh"
+bin=$(bench_bin_dir "${1:-}")
 lines=${2:-400000}
 runs=${3:-20}
+bench_need_programs "$bin" TAGWRITE.EXE twsetup
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_make_work
 mkdir -p "$work/ra" "$work/files"
 export RA="$work/ra" TAGWRIGHT_BDA="$work/bda" TAGWRIGHT_DRIVE_L="$work"
 
@@ -30,7 +32,6 @@ printf 'not an archive' > "$work/files/$name"
 cp "$bin/TAGWRITE.EXE" "$work/TAGWRITE.EXE"
 "$bin/twsetup" --allfiles 'L:\ALLFILES.TXT' --files-bbs no "$work/TAGWRITE.EXE" >/dev/null
 
-now() { echo "${EPOCHREALTIME/./}"; }  # microseconds, without starting a process
 prepare() {
     : > "$work/ra/\$IMPORT\$.IMP"
     printf '%-13s' "$name" > "$work/ra/RAMGRBUF.\$00"
@@ -51,7 +52,6 @@ fi
 # Wall-clock time of each run (the median: other work on the machine makes single
 # runs noisy), and the processor time of all runs (user + system time of the
 # children, from `times`, in a subshell that starts nothing else).
-median_ms() { sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1e3 }'; }
 cpu_ms() {
     awk -v r="$runs" 'NR == 2 {
         split($1, u, /[ms]/); split($2, s, /[ms]/)
@@ -62,12 +62,12 @@ measure() {  # measure tagwrite|grep; leaves $work/<what>.wall and .times
         walls=()
         for _ in $(seq "$runs"); do
             [ "$1" = tagwrite ] && prepare
-            start=$(now)
+            start=$(bench_now_us)
             "run_$1"
-            walls+=($(($(now) - start)))
+            walls+=($(($(bench_now_us) - start)))
         done
         times > "$work/$1.times"
-        printf '%s\n' "${walls[@]}" | median_ms > "$work/$1.wall"
+        printf '%s\n' "${walls[@]}" | bench_median_ms > "$work/$1.wall"
     )
 }
 measure tagwrite

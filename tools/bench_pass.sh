@@ -13,16 +13,13 @@
 #
 # Usage: tools/bench_pass.sh [passes-per-round] [rounds]   (default 400, 7; build folder: TAGWRIGHT_BUILD)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bin=$(cd "${TAGWRIGHT_BUILD:-build}" && pwd)/bin
+source "$(dirname "$0")/bench_common.sh"
+bin=$(bench_bin_dir)
 per_round=${1:-400}
 rounds=${2:-7}
-for program in TAGWRITE.EXE twsetup; do
-  [ -x "$bin/$program" ] || { echo "bench: $bin/$program is missing; build first" >&2; exit 1; }
-done
+bench_need_programs "$bin" TAGWRITE.EXE twsetup
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/bench-pass-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_make_work
 mkdir "$work/area" "$work/ra"
 cp "$bin/TAGWRITE.EXE" "$work/TAGWRITE.EXE"
 "$bin/twsetup" "$work/TAGWRITE.EXE"
@@ -46,22 +43,21 @@ boot=$(printf '\\x%s' "${area[@]}")
 boot_ring_empty() { printf "$boot" 1<>"$TAGWRIGHT_BDA"; }
 boot_ring_empty
 
-now() { date +%s%N; }
 bare() {
-  local start=$(now)
+  local start=$(bench_now_us)
   for ((i = 0; i < per_round / 2; i++)); do
     boot_ring_empty; /bin/true
     boot_ring_empty; printf '%-13s' README.TXT >"$buffer"; /bin/true
   done
-  echo $(($(now) - start))
+  echo $(($(bench_now_us) - start))
 }
 passes() {
-  local start=$(now)
+  local start=$(bench_now_us)
   for ((i = 0; i < per_round / 2; i++)); do
     boot_ring_empty; "$tagwrite" "$target" 1 >/dev/null
     boot_ring_empty; printf '%-13s' README.TXT >"$buffer"; "$tagwrite" "$target" 1 >/dev/null
   done
-  echo $(($(now) - start))
+  echo $(($(bench_now_us) - start))
 }
 
 # Both passes must really run: pass one leaves the import marker, pass two takes it.
@@ -75,16 +71,10 @@ for ((round = 0; round < rounds; round++)); do
   b1=$(bare); p=$(passes); b2=$(bare)
   results+=("$p $((b1 + b2))")
 done
-printf '%s\n' "${results[@]}" | awk -v n="$per_round" '
-  { pass[NR] = $1 / n / 1e6; bare[NR] = $2 / (2 * n) / 1e6; ratio[NR] = pass[NR] / bare[NR] }
-  function median(a, count,   i, j, t, s) {
-    for (i = 1; i <= count; i++) s[i] = a[i]
-    for (i = 1; i <= count; i++) for (j = i + 1; j <= count; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
-    return count % 2 ? s[(count + 1) / 2] : (s[count / 2] + s[count / 2 + 1]) / 2
-  }
-  END {
-    printf "rounds of %d passes: %d (medians below)\n", n, NR
-    printf "one TAGWRITE pass:  %.3f ms\n", median(pass, NR)
-    printf "one /bin/true:      %.3f ms\n", median(bare, NR)
-    printf "ratio:              %.2f   (goal: at most 1.10)\n", median(ratio, NR)
-  }'
+# Per round: ms a pass, ms a bare start, and their ratio.
+rows=$(printf '%s\n' "${results[@]}" | awk -v n="$per_round" '
+  { pass = $1 / n / 1e3; bare = $2 / (2 * n) / 1e3; print pass, bare, pass / bare }')
+printf "rounds of %d passes: %d (medians below)\n" "$per_round" "$rounds"
+printf "one TAGWRITE pass:  %.3f ms\n" "$(bench_median 1 <<<"$rows")"
+printf "one /bin/true:      %.3f ms\n" "$(bench_median 2 <<<"$rows")"
+printf "ratio:              %.2f   (goal: at most 1.10)\n" "$(bench_median 3 <<<"$rows")"

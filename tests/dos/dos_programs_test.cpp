@@ -22,17 +22,12 @@ using dos_test::HostBox;
 std::string dos_program(const std::string& name) { return dos_test::dos_bin_dir() + "/" + name; }
 std::string dos_helper(const std::string& name) { return dos_test::dos_test_bin_dir() + "/" + name; }
 
-// The 167 bytes a newly created block adds to TAGWRITE.EXE, built by the shared
-// code on the host.
+// The bytes a newly created block adds to TAGWRITE.EXE, built by the shared code
+// on the host.
 std::string new_block(const std::string& archivers) {
     ConfigBlock block = creation_config_block();
     set_config_text(block.archivers_path, Text(archivers));
-    std::uint8_t record[config_record_size];
-    encode_config_block(block, record);
-    std::string bytes = std::string(1, '\x0A') + "TaGwRiGhT.";
-    bytes.append(reinterpret_cast<const char*>(record), config_record_size);
-    bytes += '\x1A';
-    return bytes;
+    return test_support::config_block_bytes(block);
 }
 
 std::string tail_of(const std::string& bytes, std::size_t n) { return bytes.size() < n ? bytes : bytes.substr(bytes.size() - n); }
@@ -55,7 +50,7 @@ struct Outcome {
 struct DescribeRun {
     bool finished = false;
     std::string log;
-    std::string block;     // the last 167 bytes of C:\TW\TAGWRITE.EXE after TWPROBE APPEND
+    std::string block;     // the block at the end of C:\TW\TAGWRITE.EXE after TWPROBE APPEND
     std::string arc_log;   // what the stand-in archiver saw
     // Runs started from D:\SUB: the folder after an archiver run and after a
     // companion import, and what the stand-in editor saw.

@@ -67,6 +67,27 @@ TEST(ConfigBlock, NewBlockHasZerosBehindShortTextsAndInTheSpareByte) {
     EXPECT_EQ(record.substr(127, 4), std::string("\x01\x0E\x01\x1F", 4));
 }
 
+// The whole block a first run appends, byte by byte; the other tests build blocks
+// with test_support::config_block_bytes and the sizes from the header.
+TEST(ConfigBlock, NewBlockIsByteExact) {
+    std::string golden = marker;
+    golden += std::string(123, '\0');              // three empty texts, zeros behind them
+    golden += std::string(4, '\0');                // reserved_word
+    golden += std::string("\x01\x0E\x01\x1F", 4);  // column offsets 1, 14, 1, 31
+    golden += std::string(20, '\x01');             // every extension enabled
+    golden += std::string("\x01\x01\x01\x00", 4);  // use_files_bbs, retrieve_ads, retrieve_sda, spare_byte
+    golden += '\x1A';
+    ASSERT_EQ(golden.size(), 167u);
+    EXPECT_EQ(config_block_size, 167u);
+    EXPECT_EQ(config_record_size, 155u);
+    EXPECT_EQ(config_marker_size, 11u);
+    EXPECT_EQ(test_support::config_block_bytes(creation_config_block()), golden);
+
+    ProgramFile file;
+    ASSERT_TRUE(append_config_block(creation_config_block()));
+    EXPECT_EQ(read_file(file.path), program_bytes + golden);
+}
+
 TEST(ConfigBlock, DamagedLengthByteReadsAsFortyCharacters) {
     std::uint8_t record[config_record_size] = {};
     record[0] = 200;

@@ -64,7 +64,8 @@ Text dos(const std::string& host_path) {
 std::string config_block_bytes(const ConfigBlock& block) {
     std::uint8_t record[config_record_size];
     encode_config_block(block, record);
-    return std::string("\x0ATaGwRiGhT.", 11) + std::string(reinterpret_cast<char*>(record), sizeof record) + "\x1A";
+    return std::string(reinterpret_cast<const char*>(config_marker), config_marker_size) +
+           std::string(reinterpret_cast<char*>(record), sizeof record) + static_cast<char>(config_trailer);
 }
 
 void append_config_block_to(const std::string& program, const ConfigBlock& block) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "shared/config_block.h"
 #include "shared/new_kinds.h"
 #include "tagwrite/dispatcher.h"
 #include "tagwrite/newer_kinds.h"
@@ -209,10 +210,13 @@ TEST(TwsetupNewerKinds, SwitchesAndShowsTheBitsOfTheReservedWord) {
     write_file(program, "MZ program bytes");
     auto reserved_word = [&] {
         std::string bytes = read_file(program);
-        std::string record = bytes.substr(bytes.size() - 156, 155);
-        std::uint32_t word = 0;
-        for (int i = 3; i >= 0; --i) word = (word << 8) | static_cast<std::uint8_t>(record[123 + i]);
-        return word;
+        ConfigBlock block;
+        if (bytes.size() < config_block_size) {
+            ADD_FAILURE() << "TAGWRITE.EXE holds no block";
+            return ~0u;
+        }
+        decode_config_block(reinterpret_cast<const std::uint8_t*>(bytes.data() + bytes.size() - config_record_size - 1), block);
+        return block.reserved_word;
     };
     struct {
         std::vector<std::string> settings;

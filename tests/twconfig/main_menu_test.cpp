@@ -35,20 +35,12 @@ std::string help_row(const char* text) {
     return row + repeated(62 - static_cast<int>(row.size()), ' ');
 }
 
-// Byte offsets in the record.
-constexpr std::size_t archivers_path = 0, editor_name = 41, retrieve_ads = 152, retrieve_sda = 153;
-
-std::string field_text(const std::string& record, std::size_t at) {
-    return record.substr(at + 1, static_cast<unsigned char>(record[at]));
-}
-
 class MainMenu : public ProgramTest {
 protected:
-    // A block already in TAGWRITE.EXE, with the given record.
-    void give_block(std::string record_bytes) {
-        test_support::write_file(tagwrite, program_bytes + std::string("\x0ATaGwRiGhT.", 11) + record_bytes + "\x1A");
+    // The record bytes of a block.
+    static std::string record_of(const ConfigBlock& block) {
+        return test_support::config_block_bytes(block).substr(config_marker_size, config_record_size);
     }
-    std::string creation_record() { return creation_block_bytes().substr(11, 155); }
 };
 
 }  // namespace
@@ -128,22 +120,22 @@ TEST_F(MainMenu, OnAMonochromeDisplayTheMenuAndGridHighlightIsReverseVideo) {
 }
 
 TEST_F(MainMenu, LaterRunShowsNoWelcomeAndRewritesTheBlockInPlace) {
-    std::string record = creation_record();
-    record[127] = 9;
-    record[154] = 0x77;  // spare_byte is carried through
-    give_block(record);
+    ConfigBlock block = creation_config_block();
+    block.files_bbs_nameoff = 9;
+    block.spare_byte = 0x77;  // carried through
+    give_block(block);
     run({});
     expect_text(29, 1, " Tagwright Setup v1.00 ", 15);
     run(Keys{key::down, key::down, key::down, key::enter} + esc);
     std::string after = test_support::read_file(tagwrite);
-    ASSERT_EQ(after.size(), program_bytes.size() + 167);
-    record[retrieve_ads] = 0;
-    EXPECT_EQ(after.substr(after.size() - 156, 155), record);
+    ASSERT_EQ(after.size(), program_bytes.size() + config_block_size);
+    block.retrieve_ads = 0;
+    EXPECT_EQ(record(), record_of(block));
 }
 
 TEST_F(MainMenu, ArchiversPathIsStoredInCapitalsWithBackslashAndWarnedAbout) {
     run(any_key + enter + typed("c:\\util\\archive") + enter + esc);
-    EXPECT_EQ(field_text(record(), archivers_path), "C:\\UTIL\\ARCHIVE\\");
+    EXPECT_EQ(config_text(saved_block().archivers_path), "C:\\UTIL\\ARCHIVE\\");
     ASSERT_EQ(screen_test::delays().size(), 1u);
     const std::vector<std::uint8_t>& during = screen_test::delays()[0].screen;
     EXPECT_EQ(text_in(during, 29, 8, 26), "Warning: Invalid directory");
@@ -176,25 +168,25 @@ TEST_F(MainMenu, ExistingArchiversFolderGivesNoWarning) {
     setenv("TAGWRIGHT_DRIVE_Q", dir.path().c_str(), 1);
     run(any_key + enter + typed("q:\\arc") + enter + esc);
     unsetenv("TAGWRIGHT_DRIVE_Q");
-    EXPECT_EQ(field_text(record(), archivers_path), "Q:\\ARC\\");
+    EXPECT_EQ(config_text(saved_block().archivers_path), "Q:\\ARC\\");
     EXPECT_TRUE(screen_test::delays().empty());
 }
 
 TEST_F(MainMenu, FortyCharacterPathHasNoRoomForTheBackslash) {
     std::string path = "C:\\" + repeated(37, 'A');
     run(any_key + enter + typed(path) + enter + esc);
-    EXPECT_EQ(field_text(record(), archivers_path), path);
+    EXPECT_EQ(config_text(saved_block().archivers_path), path);
 }
 
 TEST_F(MainMenu, EmptyArchiversPathIsStoredAsALoneBackslash) {
     run(any_key + enter + Keys{key::backspace} + enter + esc);
-    EXPECT_EQ(field_text(record(), archivers_path), "\\");
+    EXPECT_EQ(config_text(saved_block().archivers_path), "\\");
 }
 
 TEST_F(MainMenu, EditorNameEmptyGivesNoWarningAMissingFileDoes) {
     run(any_key + Keys{key::down} + enter + enter + esc);
     EXPECT_TRUE(screen_test::delays().empty());
-    EXPECT_EQ(field_text(record(), editor_name), "");
+    EXPECT_EQ(config_text(saved_block().editor_name), "");
 
     test_support::write_file(tagwrite, program_bytes);
     const Keys edit_missing = any_key + Keys{key::down} + enter + typed("c:\\edit\\qe.exe") + enter;
@@ -203,7 +195,7 @@ TEST_F(MainMenu, EditorNameEmptyGivesNoWarningAMissingFileDoes) {
     EXPECT_EQ(text_in(screen_test::delays()[0].screen, 30, 8, 22), "Warning:  No such file");
     expect_text(26, 8, " C:\\EDIT\\QE.EXE ", 3);  // shown without a backslash
     run(edit_missing + esc);
-    EXPECT_EQ(field_text(record(), editor_name), "C:\\EDIT\\QE.EXE");
+    EXPECT_EQ(config_text(saved_block().editor_name), "C:\\EDIT\\QE.EXE");
 }
 
 TEST_F(MainMenu, UpFromTheFirstEntryHighlightsTheLast) {
@@ -230,21 +222,22 @@ TEST_F(MainMenu, RetrieveEntriesToggle) {
     expect_text(26, 10, " No ", 3);
     expect_text(26, 11, " No ", 3);
     run(toggles + esc);
-    EXPECT_EQ(record()[retrieve_ads], 0);
-    EXPECT_EQ(record()[retrieve_sda], 0);
+    EXPECT_EQ(saved_block().retrieve_ads, 0);
+    EXPECT_EQ(saved_block().retrieve_sda, 0);
 }
 
 TEST_F(MainMenu, DamagedTextFieldIsShownAndSavedAsItsFirstFortyCharacters) {
-    std::string record = creation_record();
-    record[editor_name] = static_cast<char>(200);
-    for (int i = 0; i < 40; ++i) record[editor_name + 1 + static_cast<std::size_t>(i)] = static_cast<char>('A' + i % 26);
-    give_block(record);
+    ConfigBlock block = creation_config_block();
+    block.editor_name.length = 200;
+    for (int i = 0; i < 40; ++i) block.editor_name.chars[i] = static_cast<char>('A' + i % 26);
+    give_block(block);
     run(esc);
-    std::string saved = this->record();
-    EXPECT_EQ(static_cast<unsigned char>(saved[editor_name]), 40);
-    EXPECT_EQ(saved.substr(editor_name + 1, 40), record.substr(editor_name + 1, 40));
+    ConfigBlock saved = saved_block();
+    std::string forty(block.editor_name.chars, 40);
+    EXPECT_EQ(saved.editor_name.length, 40);
+    EXPECT_EQ(std::string(saved.editor_name.chars, 40), forty);
     run({});
-    expect_text(27, 8, record.substr(editor_name + 1, 40), 3);
+    expect_text(27, 8, forty, 3);
 }
 
 TEST_F(MainMenu, MissingTagwriteEndsOnTheFatalScreenAndWritesNothing) {

@@ -39,10 +39,6 @@ int index_of(const std::string& extension) {
     return -1;
 }
 
-// Record offsets.
-constexpr std::size_t files_bbs_nameoff = 127, allfiles_descoff = 130, extension_enabled = 131, use_files_bbs = 151,
-                      allfiles_name = 82;
-
 class OptionScreens : public ProgramTest {};
 
 }  // namespace
@@ -92,14 +88,14 @@ TEST_F(OptionScreens, EnterFlipsTheValueAndTheStoredByte) {
     run(on_rar + enter);
     expect_text(grid_x(11) + 5, grid_y(11), "No ", 3);
     run(on_rar + enter + esc + esc);
-    std::string bytes = record();
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(bytes[extension_enabled + static_cast<std::size_t>(i)], i == 11 ? 0 : 1) << i;
+    ConfigBlock block = saved_block();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(block.extension_enabled[i], i == 11 ? 0 : 1) << i;
 
     test_support::write_file(tagwrite, program_bytes);
     run(on_rar + enter + enter);
     expect_text(grid_x(11) + 5, grid_y(11), "Yes", 3);
     run(on_rar + enter + enter + esc + esc);
-    EXPECT_EQ(record()[extension_enabled + 11], 1);
+    EXPECT_EQ(saved_block().extension_enabled[11], 1);
 }
 
 TEST_F(OptionScreens, EscBringsBackTheMainScreenExactly) {
@@ -154,14 +150,14 @@ TEST_F(OptionScreens, NumberFieldsStoreTheLowEightBitsOfWhatIsTyped) {
         run(edit);
         expect_text(32, 10, c.shown, 3);  // as typed until the screen is drawn again
         run(edit + esc + esc);
-        EXPECT_EQ(static_cast<std::uint8_t>(record()[files_bbs_nameoff]), c.stored) << c.typed;
+        EXPECT_EQ(saved_block().files_bbs_nameoff, c.stored) << c.typed;
         test_support::write_file(tagwrite, program_bytes);
     }
 }
 
 TEST_F(OptionScreens, NumberEditedWithEnterAloneKeepsItsValue) {
     run(to_text_options + enter + repeat(key::up, 1) + enter + enter + esc + esc);
-    EXPECT_EQ(record()[allfiles_descoff], 31);
+    EXPECT_EQ(saved_block().allfiles_descoff, 31);
     run(to_text_options + enter + repeat(key::up, 1) + enter + enter + esc + enter);
     expect_text(31, 13, " 31 ", 3);  // drawn again from the stored value
 }
@@ -181,7 +177,7 @@ TEST_F(OptionScreens, UseFilesBbsToggles) {
     run(to_text_options + enter + enter);
     expect_text(32, 8, "No ", 3);
     run(to_text_options + enter + enter + esc + esc);
-    EXPECT_EQ(record()[use_files_bbs], 0);
+    EXPECT_EQ(saved_block().use_files_bbs, 0);
 }
 
 TEST_F(OptionScreens, MissingAllfilesListWarnsOverTheTextOptionsScreen) {
@@ -195,8 +191,9 @@ TEST_F(OptionScreens, MissingAllfilesListWarnsOverTheTextOptionsScreen) {
     expect_text(31, 9, " C:\\RA\\ALLFILES.TXT", 3);
 
     run(edit + esc + esc);
-    std::string bytes = record();
-    EXPECT_EQ(bytes.substr(allfiles_name, 19), std::string("\x12") + "C:\\RA\\ALLFILES.TXT");
+    ConfigBlock block = saved_block();
+    EXPECT_EQ(block.allfiles_name.length, 18);
+    EXPECT_EQ(std::string(block.allfiles_name.chars, 18), "C:\\RA\\ALLFILES.TXT");
 }
 
 TEST_F(OptionScreens, EmptyAllfilesNameShowsNoWarning) {
@@ -209,15 +206,8 @@ TEST_F(OptionScreens, EmptyAllfilesNameShowsNoWarning) {
 namespace {
 
 constexpr std::uint16_t page_down = 0x5100, page_up = 0x4900;
-constexpr std::size_t reserved_word = 123;
 const char* const newer_labels[19] = {"PNG:", "JPG:", "LBM:", "FLI:", "MP3:", "OGG:", "FLA:", "AIF:", "AU: ", "XM: ",
                                       "S3M:", "IT: ", "MTM:", "STM:", "MID:", "ANS:", "7Z: ", "ACE:", "Var:"};
-
-std::uint32_t stored_reserved_word(const std::string& record) {
-    std::uint32_t word = 0;
-    for (int i = 3; i >= 0; --i) word = (word << 8) | static_cast<std::uint8_t>(record[reserved_word + i]);
-    return word;
-}
 
 }  // namespace
 
@@ -268,12 +258,12 @@ TEST_F(OptionScreens, PageTwoEnterSetsTheSwitchBitsOfTheReservedWord) {
     expect_text(grid_x(17) + 5, grid_y(17), "No ", 3);
     expect_text(grid_x(18) + 5, grid_y(18), "No ", 3);
     run(script + esc + esc);
-    std::string bytes = record();
-    EXPECT_EQ(stored_reserved_word(bytes), (1u << 4) | (1u << 17) | (1u << 31));
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(bytes[extension_enabled + static_cast<std::size_t>(i)], 1) << i;
+    ConfigBlock block = saved_block();
+    EXPECT_EQ(block.reserved_word, (1u << 4) | (1u << 17) | (1u << 31));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(block.extension_enabled[i], 1) << i;
 
     // Switched back on, the word is 0 again; an old entry's switch stays apart.
     test_support::write_file(tagwrite, program_bytes);
     run(script + Keys{key::enter, key::up, key::enter} + repeat(key::up, 13) + enter + esc + esc);
-    EXPECT_EQ(stored_reserved_word(record()), 0u);
+    EXPECT_EQ(saved_block().reserved_word, 0u);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/host/host_controls.h"
 #include "platform/host/screen_controls.h"
+#include "shared/config_block.h"
 #include "tests/support/test_support.h"
 #include "twconfig/main_menu.h"
 #include "twconfig/screen_kit.h"
@@ -62,24 +63,31 @@ protected:
 
     void run(const Keys& script) { run_headless(script, [] { twconfig_program(); }); }
 
-    // The 155 record bytes of the block at the end of TAGWRITE.EXE.
+    // The record bytes of the block at the end of TAGWRITE.EXE.
     std::string record() {
         std::string bytes = test_support::read_file(tagwrite);
-        return bytes.size() >= 167 ? bytes.substr(bytes.size() - 156, 155) : std::string();
+        return bytes.size() >= config_block_size ? bytes.substr(bytes.size() - config_record_size - 1, config_record_size)
+                                                 : std::string();
+    }
+    // The block at the end of TAGWRITE.EXE, read field by field; a file too short
+    // for a block fails the test.
+    ConfigBlock saved_block() {
+        ConfigBlock block;
+        std::string bytes = record();
+        if (bytes.empty())
+            ADD_FAILURE() << "TAGWRITE.EXE holds no block";
+        else
+            decode_config_block(reinterpret_cast<const std::uint8_t*>(bytes.data()), block);
+        return block;
+    }
+    // TAGWRITE.EXE with the given block appended.
+    void give_block(const ConfigBlock& block) {
+        test_support::write_file(tagwrite, program_bytes + test_support::config_block_bytes(block));
     }
 };
 
-// The 167 bytes that a first run appends: marker, creation values, trailer.
-inline std::string creation_block_bytes() {
-    std::string block = std::string("\x0ATaGwRiGhT.", 11);
-    block += std::string(123, '\0');           // three empty texts, zeros behind them
-    block += std::string(4, '\0');             // reserved_word
-    block += std::string("\x01\x0E\x01\x1F", 4);  // column offsets 1, 14, 1, 31
-    block += std::string(20, '\x01');          // every extension enabled
-    block += std::string("\x01\x01\x01\x00", 4);  // use_files_bbs, retrieve_ads, retrieve_sda, spare_byte
-    block += '\x1A';
-    return block;
-}
+// The bytes that a first run appends: marker, creation values, trailer.
+inline std::string creation_block_bytes() { return test_support::config_block_bytes(creation_config_block()); }
 
 }  // namespace twconfig_test
 

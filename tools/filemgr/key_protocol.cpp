@@ -9,8 +9,7 @@
 namespace filemgr {
 namespace {
 
-namespace key = contract::key;
-constexpr std::uint16_t import_keys[] = {key::alt_b, key::down, key::down, key::down, key::enter, key::capital_y};
+using contract::export_keys, contract::import_keys, contract::next_file_key, contract::replace_key;
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
@@ -34,16 +33,16 @@ KeyOutcome KeyProtocol::obey(const std::vector<std::uint16_t>& keys, KeyActions&
         return outcome;
     };
     auto at = [&keys](std::size_t i) { return i < keys.size() ? keys[i] : std::uint16_t(0); };
-    auto starts_import = [&](std::size_t i) {
-        for (std::size_t k = 0; k < std::size(import_keys); ++k)
-            if (at(i + k) != import_keys[k]) return false;
+    auto starts = [&](std::size_t i, const auto& sequence) {
+        for (std::size_t k = 0; k < std::size(sequence); ++k)
+            if (at(i + k) != sequence[k]) return false;
         return true;
     };
     if (names_.empty()) return fail("there is no file to work on");
     for (std::size_t i = 0; i < keys.size();) {
         const std::string& name = names_[cursor_];
         std::uint16_t key = keys[i];
-        if (key == key::alt_b && at(i + 1) == key::enter) {
+        if (starts(i, export_keys)) {
             exported_ = actions.export_text(cursor_);
             has_exported_ = true;
             std::string why;
@@ -52,8 +51,8 @@ KeyOutcome KeyProtocol::obey(const std::vector<std::uint16_t>& keys, KeyActions&
                 outcome.error = name + ": " + why;
                 return outcome;
             }
-            i += 2;
-        } else if (starts_import(i)) {
+            i += std::size(export_keys);
+        } else if (starts(i, import_keys)) {
             std::string shown = has_exported_ ? exported_ : actions.export_text(cursor_);
             // The file manager asks once more before it replaces a description;
             // TAGWRITE answers that question by its own reading of the first line.
@@ -61,9 +60,9 @@ KeyOutcome KeyProtocol::obey(const std::vector<std::uint16_t>& keys, KeyActions&
             bool tagwrite_saw_one = !contract::is_placeholder(first_line(shown), name);
             i += std::size(import_keys);
             if (had_description && tagwrite_saw_one) {
-                if (at(i) != key::enter) return fail("the file had a description, so the import needs Enter after Y");
+                if (at(i) != replace_key) return fail("the file had a description, so the import needs Enter after Y");
                 ++i;
-            } else if (at(i) == key::enter) {
+            } else if (at(i) == replace_key) {
                 return fail(had_description ? "TAGWRITE takes the file's description for the placeholder, so the import takes no Enter after Y"
                                             : "the file had no description (the placeholder was exported), so the import takes no Enter after Y");
             }
@@ -77,7 +76,7 @@ KeyOutcome KeyProtocol::obey(const std::vector<std::uint16_t>& keys, KeyActions&
                 outcome.error = name + ": " + why;
                 return outcome;
             }
-        } else if (key == key::down) {
+        } else if (key == next_file_key) {
             ++i;
             if (cursor_ + 1 >= names_.size()) {
                 outcome.ended = true;  // the keys after it would call TAGWRITE for the last file again

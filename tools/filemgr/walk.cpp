@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shared/file_manager_contract.h"
 #include "tools/filemgr/bios_keys.h"
 #include "tools/filemgr/display.h"
 #include "tools/filemgr/key_protocol.h"
@@ -19,8 +20,7 @@
 namespace filemgr {
 namespace {
 
-constexpr char buffer_name[] = "RAMGRBUF.$00";
-constexpr char marker_name[] = "$IMPORT$.IMP";
+using contract::description_buffer_name, contract::import_marker_name;
 constexpr std::size_t dos_line_limit = 255;
 // Pass one, pass two, and once more when pass two finds no buffer and falls back.
 constexpr int runs_a_file_needs = 3;
@@ -53,7 +53,7 @@ bool write_whole(const std::string& path, const std::string& bytes, std::string&
 
 // Removes a stale import marker and description buffer, whatever their case.
 bool clear_ra_files(Walk& walk) {
-    for (const char* name : {marker_name, buffer_name})
+    for (const char* name : {import_marker_name, description_buffer_name})
         for (const std::string& found : entries_like(walk.ra, name))
             if (unlink((walk.ra + "/" + found).c_str()) != 0 && errno != ENOENT) {
                 walk.stopped = "cannot remove " + show_host(walk.ra + "/" + found) + " (" + std::strerror(errno) +
@@ -125,8 +125,8 @@ std::string outcome_of(const AreaFile& file) {
 
 }  // namespace
 
-std::string Walk::buffer_path() const { return ra + "/" + buffer_name; }
-std::string Walk::marker_path() const { return ra + "/" + marker_name; }
+std::string Walk::buffer_path() const { return ra + "/" + description_buffer_name; }
+std::string Walk::marker_path() const { return ra + "/" + import_marker_name; }
 
 bool read_description(const std::string& path, std::vector<std::string>& lines, bool& capped, std::string& why) {
     lines.clear();
@@ -181,7 +181,7 @@ void walk_area(Walk& walk) {
         if (stop_asked()) break;
         if (runs == runs_a_file_needs) {
             walk.stopped = file.name + ": TAGWRITE was started " + std::to_string(runs) +
-                           " times for this file and still asks for more; the import marker " + marker_name +
+                           " times for this file and still asks for more; the import marker " + import_marker_name +
                            " never appeared in RA's folder " + show_host(walk.ra) + ". Is that folder writable?";
             break;
         }

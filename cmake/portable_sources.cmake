@@ -1,0 +1,19 @@
+# The portable sources of each unit, named once: the host build, the DOS build,
+# the DOS compile check and the fuzz build all take them from here. A new source
+# file of shared/, tagwrite/ or twconfig/ is added to its list below.
+get_filename_component(tagwright_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
+set(portable_shared_sources config_block.cpp file_manager_contract.cpp path_helpers.cpp)
+set(portable_tagwrite_sources
+    archive_import.cpp dispatcher.cpp header_reader.cpp image_describers.cpp keyboard_injection.cpp
+    listing_lookup.cpp listing_rules.cpp main.cpp modern_pictures.cpp modern_sounds.cpp module_titles.cpp
+    newer_kinds.cpp pass_protocol.cpp sauce.cpp sound_describers.cpp startup.cpp tenths.cpp text_reader.cpp
+    text_writer.cpp)
+set(portable_twconfig_sources line_editor.cpp main.cpp main_menu.cpp option_screens.cpp screen_kit.cpp)
+
+list(TRANSFORM portable_shared_sources PREPEND ${tagwright_root}/shared/)
+list(TRANSFORM portable_tagwrite_sources PREPEND ${tagwright_root}/tagwrite/)
+list(TRANSFORM portable_twconfig_sources PREPEND ${tagwright_root}/twconfig/)
+# Each program's main.cpp, which the host builds apart from the unit's library.
+set(tagwrite_main ${tagwright_root}/tagwrite/main.cpp)
+set(twconfig_main ${tagwright_root}/twconfig/main.cpp)
