@@ -25,7 +25,7 @@ set(TAGWRIGHT_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the
 
 # The portable code, built once with the sanitizers and coverage, reaching the
 # machine through the in-memory platform only.
-set(fuzz_portable_sources ${portable_shared_sources} ${portable_tagwrite_sources})
+set(fuzz_portable_sources ${portable_shared_sources} ${portable_tagwrite_sources} ${tagwrite_host_only_sources})
 list(REMOVE_ITEM fuzz_portable_sources ${tagwrite_main})
 add_library(fuzz_portable STATIC ${fuzz_portable_sources} ${fuzz_dir}/memory_platform.cpp)
 target_compile_options(fuzz_portable PUBLIC -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all

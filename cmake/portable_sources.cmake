@@ -9,10 +9,16 @@ set(portable_tagwrite_sources
     listing_lookup.cpp listing_rules.cpp main.cpp modern_pictures.cpp modern_sounds.cpp module_titles.cpp
     newer_kinds.cpp pass_protocol.cpp sauce.cpp sound_describers.cpp startup.cpp tenths.cpp text_reader.cpp
     text_writer.cpp)
-set(portable_twconfig_sources line_editor.cpp main.cpp main_menu.cpp option_screens.cpp screen_kit.cpp)
+# The kinds of today's Linux areas (video, AAC sound, WEBP, TIFF, disc images,
+# chip tunes): built for the host only, since a DOS area holds none of them and
+# TAGWRITE's DOS segment has no room for them.
+set(tagwrite_host_only_sources
+    host_chip_tunes.cpp host_disc_images.cpp host_iso_media.cpp host_kind_helpers.cpp host_pictures.cpp host_video.cpp)
+set(portable_twconfig_sources line_editor.cpp main.cpp main_menu.cpp option_screens.cpp program.cpp screen_kit.cpp)
 
 list(TRANSFORM portable_shared_sources PREPEND ${tagwright_root}/shared/)
 list(TRANSFORM portable_tagwrite_sources PREPEND ${tagwright_root}/tagwrite/)
+list(TRANSFORM tagwrite_host_only_sources PREPEND ${tagwright_root}/tagwrite/)
 list(TRANSFORM portable_twconfig_sources PREPEND ${tagwright_root}/twconfig/)
 # Each program's main.cpp, which the host builds apart from the unit's library.
 set(tagwrite_main ${tagwright_root}/tagwrite/main.cpp)

@@ -1,5 +1,7 @@
 #include "tagwrite/startup.h"
 
+#include <tagwright_version.h>
+
 #include "platform/platform.h"
 #include "shared/file_manager_contract.h"
 #include "shared/path_helpers.h"
@@ -55,7 +57,7 @@ void show_fatal_message(const Text& message) {
     platform::console_set_attribute(platform::console_start_attribute() & 0x7F);
     platform::console_clear();
     platform::console_set_attribute(15);
-    platform::console_write("The Tagwright 1.00 for RA 2\r\n");
+    platform::console_write("The Tagwright " TAGWRIGHT_VERSION_DOS " for RA 2\r\n");
     char separator[77];
     for (char& c : separator) c = static_cast<char>(0xC4);
     platform::console_write(std::string_view(separator, sizeof separator));

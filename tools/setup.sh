@@ -1,21 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tagwright needs (those that are missing) and builds
-# the host programs into build/bin/, then describes a sample file area with them
+# The fast set-up of the main job: installs the Debian packages that building and
+# running Tagwright need (.ci/packages, those that are missing, without the
+# packages they merely recommend), builds only the programs into build/bin/
+# (tools/test.sh builds the tests), then describes a sample file area with them
 # (tools/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t wanted < <(grep -v '^\s*#' .ci/packages | sed '/^\s*$/d')
-missing=()
-for package in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+tools/install_packages.sh .ci/packages -- --no-install-recommends
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build
+cmake --build build --target programs
 # The main job: a configured TAGWRITE.EXE walks the sample area (build/demo/).
 tools/demo.sh

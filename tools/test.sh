@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once as built, once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-sanitize/).
+# UndefinedBehaviorSanitizer (build-sanitize/). Installs first what the tests need
+# on top of the programs' packages (.ci/packages-test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/install_packages.sh .ci/packages .ci/packages-test
 jobs=$(nproc)
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build

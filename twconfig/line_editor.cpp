@@ -2,13 +2,13 @@
 
 #include "platform/platform.h"
 #include "shared/path_helpers.h"
+#include "twconfig/colours.h"
 #include "twconfig/screen_kit.h"
 
 namespace {
 
 bool insert_mode = true;
 
-constexpr std::uint8_t field_attribute = 0x21;  // blue on green
 constexpr char editing_fill = '\xB0';
 
 // Code-page-437 letters that typing turns into capitals, beside a to z.
@@ -103,7 +103,7 @@ Text edit_field(std::uint8_t max_length, const Text& initial_text, int x, int y,
     clear_field(x, y, max_length, fill);
     platform::console_write(text);
     if (show_backslash && text.back() != '\\') {
-        platform::console_set_attribute(static_cast<std::uint8_t>((saved_attr & 0xF0) | 3));
+        platform::console_set_attribute(static_cast<std::uint8_t>((saved_attr & 0xF0) | value_attribute));
         platform::console_write("\\");
     }
     platform::console_set_attribute(saved_attr);

@@ -1,7 +1,7 @@
 // TWCONFIG: the full-screen program that edits the configuration block at the end
 // of TAGWRITE.EXE.
 #include "platform/platform.h"
-#include "twconfig/main_menu.h"
+#include "twconfig/program.h"
 
 int main(int argc, char** argv) {
     platform::init(argc, argv);

@@ -4,17 +4,25 @@
 #include "shared/config_block.h"
 #include "shared/new_kinds.h"
 #include "shared/path_helpers.h"
+#include "twconfig/colours.h"
 #include "twconfig/line_editor.h"
-#include "twconfig/main_menu.h"
 #include "twconfig/screen_kit.h"
 
 namespace {
 
-constexpr std::uint8_t value_attribute = 3;  // cyan on black
 constexpr std::uint8_t number_length = 2;
 
 std::uint8_t option_index = 1;
 std::uint8_t grid_index = 0;
+
+constexpr const char* option_help[6] = {
+    "      Should Tagwright get descriptions from Files.BBS?      ",
+    "         Location of allfiles list (BLANK to disable)         ",
+    "     Files.BBS name column offset (start)  (Default is 1)     ",
+    " Files.BBS description column offset (start)  (Default is 14) ",
+    "      Allfiles name column offset (start) (Default is 1)      ",
+    "  Allfiles description column offset (start) (Default is 31)  ",
+};
 
 constexpr const char* option_labels[6] = {
     "    Use Files.BBS:", "    Allfiles name:", "Files.BBS nameoff:",
@@ -28,12 +36,12 @@ constexpr const char* extension_labels[extension_count] = {
 };
 
 // The column field of text-options entries 3 to 6.
-std::uint8_t& number_field(std::uint8_t n) {
+std::uint8_t ConfigBlock::*number_field(std::uint8_t n) {
     switch (n) {
-    case 3: return config.files_bbs_nameoff;
-    case 4: return config.files_bbs_descoff;
-    case 5: return config.allfiles_nameoff;
-    default: return config.allfiles_descoff;
+    case 3: return &ConfigBlock::files_bbs_nameoff;
+    case 4: return &ConfigBlock::files_bbs_descoff;
+    case 5: return &ConfigBlock::allfiles_nameoff;
+    default: return &ConfigBlock::allfiles_descoff;
     }
 }
 
@@ -77,90 +85,87 @@ void draw_grid_label(std::uint8_t i, bool highlighted) {
     platform::console_set_attribute(value_attribute);
 }
 
-void draw_grid_value(std::uint8_t i) {
-    if (!on_page_two) {
-        draw_extension_value(i);
-        return;
-    }
+void draw_grid_value(const ConfigBlock& block, std::uint8_t i) {
     platform::console_goto(static_cast<std::uint8_t>(grid_column(i) + 5), static_cast<std::uint8_t>(grid_row(i)));
-    print_yes_no(switch_bit_on(config.reserved_word, newer_bit(i)) ? 1 : 0);
+    if (on_page_two) print_yes_no(switch_bit_on(block.reserved_word, newer_bit(i)) ? 1 : 0);
+    else print_yes_no(block.extension_enabled[i]);
 }
 
-void toggle_grid_value(std::uint8_t i) {
+void toggle_grid_value(ConfigBlock& block, std::uint8_t i) {
     if (on_page_two) {
         std::uint8_t bit = newer_bit(i);
-        config.reserved_word = with_switch_bit(config.reserved_word, bit, !switch_bit_on(config.reserved_word, bit));
+        block.reserved_word = with_switch_bit(block.reserved_word, bit, !switch_bit_on(block.reserved_word, bit));
     } else {
-        std::uint8_t& enabled = config.extension_enabled[i];
+        std::uint8_t& enabled = block.extension_enabled[i];
         enabled = enabled == 0 ? 1 : 0;
     }
-    draw_grid_value(i);
+    draw_grid_value(block, i);
 }
 
 // The box, its page key in the frame, and every entry; the first one highlighted.
-void draw_grid_page() {
+void draw_grid_page(const ConfigBlock& block) {
     draw_box(26, 4, 54, 20, 12, 0);
     platform::console_set_attribute(12);
     write_at(44, 20, on_page_two ? " PgUp 2/2 " : " PgDn 1/2 ");
-    platform::console_set_attribute(15);
+    platform::console_set_attribute(title_attribute);
     write_at(29, 18, "  <ESC> when finished");
     if (on_page_two) {
-        platform::console_set_attribute(7);
+        platform::console_set_attribute(plain_attribute);
         write_at(29, 16, "ANS: all SAUCE text art");
         write_at(29, 17, "Var: new BMP/GIF/WAV/MOD");
     }
     for (std::uint8_t i = 0; i < grid_count(); ++i) draw_grid_label(i, false);
     platform::console_set_attribute(value_attribute);
-    for (std::uint8_t i = 0; i < grid_count(); ++i) draw_grid_value(i);
+    for (std::uint8_t i = 0; i < grid_count(); ++i) draw_grid_value(block, i);
     draw_grid_label(0, true);
 }
 
-void edit_allfiles_name() {
-    set_config_text(config.allfiles_name, edit_field(ConfigText::capacity, config_text(config.allfiles_name), 32, 9, false));
-    if (config.allfiles_name.length != 0) warn_if_no_file(config_text(config.allfiles_name));
+void edit_allfiles_name(ConfigBlock& block) {
+    set_config_text(block.allfiles_name, edit_field(ConfigText::capacity, config_text(block.allfiles_name), 32, 9, false));
+    if (block.allfiles_name.length != 0) warn_if_no_file(config_text(block.allfiles_name));
 }
 
-void edit_number(std::uint8_t n) {
-    std::uint8_t& field = number_field(n);
+void edit_number(ConfigBlock& block, std::uint8_t n) {
+    std::uint8_t& field = block.*number_field(n);
     field = column_number(edit_field(number_length, int_to_text(field), 32, n + 7, false));
+}
+
+void draw_text_option_item(const ConfigBlock& block, std::uint8_t n, bool highlighted) {
+    select_item_colour(highlighted);
+    write_at(13, n + 7, option_labels[n - 1]);
+    platform::console_set_attribute(value_attribute);
+    platform::console_write(" ");
+    if (n == 1) {
+        print_yes_no(block.use_files_bbs);
+    } else if (n == 2) {
+        platform::console_write(config_text(block.allfiles_name));
+    } else {
+        platform::console_write(int_to_text(block.*number_field(n)));
+        platform::console_write(" ");  // covers the last digit of a longer number
+    }
 }
 
 }  // namespace
 
 std::uint8_t column_number(const Text& text) { return static_cast<std::uint8_t>(text_to_int(text) & 0xFF); }
 
-void draw_text_option_item(std::uint8_t n, bool highlighted) {
-    select_item_colour(highlighted);
-    write_at(13, n + 7, option_labels[n - 1]);
-    platform::console_set_attribute(value_attribute);
-    platform::console_write(" ");
-    if (n == 1) {
-        print_yes_no(config.use_files_bbs);
-    } else if (n == 2) {
-        platform::console_write(config_text(config.allfiles_name));
-    } else {
-        platform::console_write(int_to_text(number_field(n)));
-        platform::console_write(" ");  // covers the last digit of a longer number
-    }
-}
-
-void text_options_screen() {
+void text_options_screen(ConfigBlock& block) {
     option_index = 1;
     save_screen(shared_screen_buffer);
     draw_box(10, 6, 75, 15, 14, 0);
-    for (std::uint8_t n = 2; n <= 6; ++n) draw_text_option_item(n, false);
-    draw_text_option_item(1, true);
+    for (std::uint8_t n = 2; n <= 6; ++n) draw_text_option_item(block, n, false);
+    draw_text_option_item(block, 1, true);
     for (std::uint16_t k = 0; k != key::esc;) {
         k = read_key();
         if (k == key::enter) {
-            if (option_index == 1) toggle_at(32, 8, config.use_files_bbs);
-            else if (option_index == 2) edit_allfiles_name();
-            else edit_number(option_index);
+            if (option_index == 1) toggle_at(32, 8, block.use_files_bbs);
+            else if (option_index == 2) edit_allfiles_name(block);
+            else edit_number(block, option_index);
         } else if (k == key::down || k == key::up) {
-            draw_text_option_item(option_index, false);
+            draw_text_option_item(block, option_index, false);
             cycle_index(1, 6, k == key::down, option_index);
-            show_help(2, option_index);
-            draw_text_option_item(option_index, true);
+            show_help(option_help[option_index - 1]);
+            draw_text_option_item(block, option_index, true);
         }
     }
     restore_screen(shared_screen_buffer);
@@ -172,22 +177,17 @@ void draw_extension_label(std::uint8_t i, bool highlighted) {
     platform::console_set_attribute(value_attribute);
 }
 
-void draw_extension_value(std::uint8_t i) {
-    platform::console_goto(static_cast<std::uint8_t>(grid_column(i) + 5), static_cast<std::uint8_t>(grid_row(i)));
-    print_yes_no(config.extension_enabled[i]);
-}
-
-void extension_grid_screen() {
+void extension_grid_screen(ConfigBlock& block) {
     grid_index = 0;
     on_page_two = false;
     save_screen(shared_screen_buffer);
-    draw_grid_page();
+    draw_grid_page(block);
     for (std::uint16_t k = 0; k != key::esc;) {
         k = read_key();
         if ((k == page_down && !on_page_two) || (k == page_up && on_page_two)) {
             on_page_two = !on_page_two;
             grid_index = 0;
-            draw_grid_page();
+            draw_grid_page(block);
             continue;
         }
         int next = grid_index;
@@ -199,14 +199,14 @@ void extension_grid_screen() {
         } else if (k == key::right || k == key::left) {
             next = reading_step(grid_index, k == key::right);
         } else if (k == key::enter) {
-            toggle_grid_value(grid_index);
+            toggle_grid_value(block, grid_index);
         }
         if (next < 0) next = last;
         if (next > last) next = 0;
         if (next != grid_index) {
             draw_grid_label(grid_index, false);
             draw_grid_label(static_cast<std::uint8_t>(next), true);
-            draw_grid_value(static_cast<std::uint8_t>(next));
+            draw_grid_value(block, static_cast<std::uint8_t>(next));
             grid_index = static_cast<std::uint8_t>(next);
         }
     }

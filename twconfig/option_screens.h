@@ -1,15 +1,14 @@
 #pragma once
 // The two screens that open over the main menu: the listing options (entry 3) and
-// the extension grid (entry 6). Both edit config in memory and end with Esc.
+// the extension grid (entry 6). Both edit block in memory and end with Esc.
 
 #include <cstdint>
+#include "shared/config_block.h"
 #include "shared/text.h"
 
-void text_options_screen();
-void extension_grid_screen();
-void draw_text_option_item(std::uint8_t n, bool highlighted);
+void text_options_screen(ConfigBlock& block);
+void extension_grid_screen(ConfigBlock& block);
 void draw_extension_label(std::uint8_t i, bool highlighted);
-void draw_extension_value(std::uint8_t i);
 
 // What a number field stores: the low 8 bits of the whole text read as one integer
 // (decimal or "$" hexadecimal, optional sign); 0 when it is not one.

@@ -1,6 +1,7 @@
 #include "twconfig/screen_kit.h"
 
 #include "shared/path_helpers.h"
+#include "twconfig/colours.h"
 
 std::uint16_t video_segment = 0xB800;
 std::uint8_t shared_screen_buffer[platform::screen_bytes];
@@ -12,15 +13,10 @@ std::uint8_t file_warning_buffer[platform::screen_bytes];
 constexpr std::uint16_t crt_port_offset = 0x63;
 constexpr std::uint16_t colour_crt_port = 0x3D4;
 constexpr std::uint16_t monochrome_segment = 0xB000;
-constexpr std::uint8_t colour_highlight = 113;     // blue on light grey
-constexpr std::uint8_t monochrome_highlight = 0x70;  // black on light grey
-constexpr std::uint8_t plain_item_attribute = 7;
 constexpr std::uint16_t cursor_types[3] = {0x2607, 0x0607, 0x0207};
 
-constexpr std::uint8_t shadow_attribute = 8;
-constexpr std::uint8_t warning_text_attribute = 0x4E;  // yellow on red
-constexpr std::uint8_t value_attribute = 3;            // cyan on black
 constexpr std::uint16_t warning_milliseconds = 1000;
+constexpr int help_x = 10, help_y = 20, help_width = 62;  // columns 10 to 71, the help box's inner width
 
 constexpr char frame_top_left = '\xD5', frame_top_right = '\xB8';
 constexpr char frame_bottom_left = '\xD4', frame_bottom_right = '\xBE';
@@ -46,7 +42,7 @@ void frame_row(int x1, int x2, int y, char first, char last) {
 
 void show_warning(std::uint8_t* buffer, int x1, int x2, std::string_view message) {
     save_screen(buffer);
-    draw_box(x1, 7, x2, 9, 14, 4);
+    draw_box(x1, 7, x2, 9, warning_colour, warning_background);
     platform::console_set_attribute(warning_text_attribute);
     write_at(x1 + 3, 8, message);
     platform::console_set_attribute(value_attribute);
@@ -110,7 +106,7 @@ void draw_shadow(int x1, int y1, int x2, int y2) {
 // Blue on light grey has no monochrome form: there the highlight is reverse video.
 void select_item_colour(bool highlighted) {
     std::uint8_t highlight = video_segment == monochrome_segment ? monochrome_highlight : colour_highlight;
-    platform::console_set_attribute(highlighted ? highlight : plain_item_attribute);
+    platform::console_set_attribute(highlighted ? highlight : plain_attribute);
 }
 
 void cycle_index(std::uint8_t low, std::uint8_t high, bool forward, std::uint8_t& index) {
@@ -128,6 +124,13 @@ void toggle_at(int x, int y, std::uint8_t& flag) {
 
 void repeat_char(int count, char c) {
     for (int i = 0; i < count; ++i) platform::console_write(std::string_view(&c, 1));
+}
+
+void show_help(const char* text) {
+    write_at(help_x, help_y, text);
+    int length = 0;
+    while (text[length] != '\0') ++length;
+    repeat_char(help_width - length, ' ');
 }
 
 void warn_if_not_directory(const Text& path) {

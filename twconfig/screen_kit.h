@@ -1,27 +1,13 @@
 #pragma once
 // TWCONFIG's drawing and input primitives: boxes with frame and shadow, writing at
-// a position, the whole screen saved and restored, the two one-second warnings,
-// cursor shapes and the key reader. Columns 1..80, rows 1..25.
+// a position, the whole screen saved and restored, the help row, the two
+// one-second warnings, cursor shapes and the key reader. Columns 1..80, rows 1..25.
 
 #include <cstdint>
 #include <string_view>
 #include "platform/platform.h"
+#include "shared/pc_keys.h"
 #include "shared/text.h"
-
-// The key words that TWCONFIG compares: scan code high, character low.
-namespace key {
-constexpr std::uint16_t enter = 0x1C0D;
-constexpr std::uint16_t esc = 0x011B;
-constexpr std::uint16_t up = 0x4800;
-constexpr std::uint16_t down = 0x5000;
-constexpr std::uint16_t left = 0x4B00;
-constexpr std::uint16_t right = 0x4D00;
-constexpr std::uint16_t home = 0x4700;
-constexpr std::uint16_t end = 0x4F00;
-constexpr std::uint16_t insert = 0x5200;
-constexpr std::uint16_t del = 0x5300;
-constexpr std::uint16_t backspace = 0x0E08;
-}  // namespace key
 
 namespace cursor_shape {
 constexpr std::uint8_t hidden = 0;
@@ -40,6 +26,7 @@ extern std::uint8_t shared_screen_buffer[platform::screen_bytes];
 
 void detect_video_segment();
 void set_cursor_shape(std::uint8_t shape);
+// A PC key word (shared/pc_keys.h names those that TWCONFIG compares).
 std::uint16_t read_key();
 void write_at(int x, int y, std::string_view text);
 std::uint8_t screen_char_at(int x, int y);
@@ -53,5 +40,12 @@ void cycle_index(std::uint8_t low, std::uint8_t high, bool forward, std::uint8_t
 void print_yes_no(std::uint8_t flag);
 void toggle_at(int x, int y, std::uint8_t& flag);
 void repeat_char(int count, char c);
+inline void write_repeated(int x, int y, int count, char c) {
+    platform::console_goto(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
+    repeat_char(count, c);
+}
+// Shows text on the main screen's help row, which the option screens share;
+// blanks cover the rest of the row.
+void show_help(const char* text);
 void warn_if_not_directory(const Text& path);
 void warn_if_no_file(const Text& path);

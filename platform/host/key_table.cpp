@@ -3,6 +3,7 @@
 #include <curses.h>
 
 #include "platform/host/cp437.h"
+#include "shared/pc_keys.h"
 
 namespace host {
 namespace {
@@ -33,11 +34,11 @@ constexpr std::uint16_t word(std::uint8_t scan, std::uint8_t character) {
 std::uint16_t key_word_for_character(char32_t c) {
     switch (c) {
     case '\r':
-    case '\n': return 0x1C0D;  // Enter: a terminal sends the same byte for Ctrl+M and Ctrl+J
-    case 0x1B: return 0x011B;  // Esc
+    case '\n': return key::enter;  // Enter: a terminal sends the same byte for Ctrl+M and Ctrl+J
+    case 0x1B: return key::esc;  // Esc
     case 0x08:
-    case 0x7F: return 0x0E08;  // Backspace, whichever byte the terminal sends
-    case '\t': return 0x0F09;
+    case 0x7F: return key::backspace;  // Backspace, whichever byte the terminal sends
+    case '\t': return key::tab;
     default: break;
     }
     if (c >= 1 && c <= 26) return word(ascii_scan['a' + c - 1 - 0x20], static_cast<std::uint8_t>(c));  // Ctrl+letter
@@ -47,26 +48,26 @@ std::uint16_t key_word_for_character(char32_t c) {
 }
 
 std::uint16_t key_word_for_key_code(int key_code) {
-    if (key_code >= KEY_F(1) && key_code <= KEY_F(10)) return word(static_cast<std::uint8_t>(0x3B + key_code - KEY_F(1)), 0);
+    if (key_code >= KEY_F(1) && key_code <= KEY_F(10)) return key::f(key_code - KEY_F(1) + 1);
     switch (key_code) {
-    case KEY_UP: return 0x4800;
-    case KEY_DOWN: return 0x5000;
-    case KEY_LEFT: return 0x4B00;
-    case KEY_RIGHT: return 0x4D00;
+    case KEY_UP: return key::up;
+    case KEY_DOWN: return key::down;
+    case KEY_LEFT: return key::left;
+    case KEY_RIGHT: return key::right;
     case KEY_HOME:
-    case KEY_A1: return 0x4700;
+    case KEY_A1: return key::home;
     case KEY_END:
-    case KEY_C1: return 0x4F00;
+    case KEY_C1: return key::end;
     case KEY_PPAGE:
-    case KEY_A3: return 0x4900;
+    case KEY_A3: return key::page_up;
     case KEY_NPAGE:
-    case KEY_C3: return 0x5100;
-    case KEY_IC: return 0x5200;
-    case KEY_DC: return 0x5300;
-    case KEY_BACKSPACE: return 0x0E08;
-    case KEY_ENTER: return 0x1C0D;
-    case KEY_F(11): return 0x8500;
-    case KEY_F(12): return 0x8600;
+    case KEY_C3: return key::page_down;
+    case KEY_IC: return key::insert;
+    case KEY_DC: return key::del;
+    case KEY_BACKSPACE: return key::backspace;
+    case KEY_ENTER: return key::enter;
+    case KEY_F(11): return key::f11;
+    case KEY_F(12): return key::f12;
     default: return 0;
     }
 }

@@ -1,15 +1,15 @@
 #include "platform/host/terminal_keys.h"
 
 #include "platform/host/key_table.h"
+#include "shared/pc_keys.h"
 
 namespace host {
 namespace {
 
 constexpr char esc = 0x1B;
 
-constexpr std::uint16_t up = 0x4800, down = 0x5000, left = 0x4B00, right = 0x4D00, home = 0x4700, end = 0x4F00,
-                        insert = 0x5200, del = 0x5300, page_up = 0x4900, page_down = 0x5100;
-constexpr std::uint16_t f(int n) { return static_cast<std::uint16_t>((0x3A + n) << 8); }  // F1 0x3B00 .. F10 0x4400
+using key::up, key::down, key::left, key::right, key::home, key::end, key::insert, key::del, key::page_up,
+    key::page_down, key::f;
 
 // xterm (normal and application cursor keys), VT100/VT220, rxvt, PuTTY, screen,
 // tmux and the Linux console, without modifiers: a key with Shift, Ctrl or Alt

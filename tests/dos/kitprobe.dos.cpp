@@ -1,9 +1,9 @@
 // KITPROBE.EXE: writes two menu items with TWCONFIG's own screen kit, the first
 // highlighted, the second not, on whatever display the machine has, so that the
 // DOS tests can read the attributes back from screen memory (TWPROBE SCREEN).
-// The DOS helpers link only the shared units, so the screen kit comes in here.
 
-#include "twconfig/screen_kit.cpp"
+#include "platform/platform.h"
+#include "twconfig/screen_kit.h"
 
 int main(int argc, char** argv) {
     platform::init(argc, argv);

@@ -8,6 +8,11 @@
 #include "shared/config_block.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/dispatcher.h"
+#include "tagwrite/host_chip_tunes.h"
+#include "tagwrite/host_disc_images.h"
+#include "tagwrite/host_iso_media.h"
+#include "tagwrite/host_pictures.h"
+#include "tagwrite/host_video.h"
 #include "tagwrite/image_describers.h"
 #include "tagwrite/merges.h"
 #include "tagwrite/modern_pictures.h"
@@ -139,6 +144,57 @@ void newer_title(fuzz::Input& in) {
     for (char c : merged.view()) FUZZ_CHECK(static_cast<std::uint8_t>(c) >= 32 && static_cast<std::uint8_t>(c) != 127);
 }
 
+// The kinds that only the host build describes: pictures, tags and titles in one
+// table, each a row with its own bound on what it reads.
+struct HostKind {
+    const char* path;
+    PictureDescriber picture;            // a picture row
+    Text (*read)(const Text&);           // a tag row (tag_end set) or a title row
+    std::string_view tag_end;
+    ReadBound bound;
+    std::uint32_t budget;
+};
+
+constexpr std::uint32_t iso_descriptors_end = 16 * 2048 + 7 * 2048 + 72;  // eight descriptors, up to the label
+
+constexpr HostKind host_kinds[] = {
+    {"C:\\F\\P.WEBP", describe_webp, nullptr, "", header_only<30>, 30},
+    {"C:\\F\\P.TIF", describe_tiff, nullptr, "", anywhere, 4096},
+    {"C:\\F\\V.MP4", nullptr, describe_mp4, "]", anywhere, 16384},
+    {"C:\\F\\S.M4A", nullptr, describe_m4a, "Hz]", anywhere, 16384},
+    {"C:\\F\\V.MKV", nullptr, describe_matroska, "]", anywhere, 16384},
+    {"C:\\F\\V.AVI", nullptr, describe_avi, "]", anywhere, 4096},
+    {"C:\\F\\T.SID", nullptr, read_sid_title, "", header_only<0x76>, 0x76},
+    {"C:\\F\\T.NSF", nullptr, read_nsf_title, "", header_only<0x6E>, 0x6E},
+    {"C:\\F\\T.SPC", nullptr, read_spc_title, "", header_only<0xD1>, 0xD1},
+    {"C:\\F\\T.VGM", nullptr, read_vgm_title, "", anywhere, 8192},
+    {"C:\\F\\D.ISO", nullptr, read_iso_label, "", header_only<iso_descriptors_end>, 8 * 72},
+};
+
+void host_kind(fuzz::Input& in) {
+    const HostKind& kind = host_kinds[in.byte() % (sizeof host_kinds / sizeof host_kinds[0])];
+    std::uint16_t chunk = in.byte();
+    std::string_view file = in.rest();
+    fuzz::prepare_file(kind.path, file, chunk);
+    Text path(kind.path);
+    if (kind.picture) {
+        Text width("w?"), height("h?"), colours("c?");
+        Text tag = kind.picture(path, width, height, colours);
+        check_tag_shape(tag);
+        if (tag.empty()) FUZZ_CHECK(width == "w?" && height == "h?" && colours == "c?");
+        else FUZZ_CHECK(tag == format_dimension_tag(width, height, colours));
+    } else if (!kind.tag_end.empty()) {
+        Text tag = kind.read(path);
+        check_tag_shape(tag);
+        if (!tag.empty()) FUZZ_CHECK(tag.view().ends_with(kind.tag_end));
+    } else {
+        Text merged = cleaned_title(kind.read(path));
+        for (char c : merged.view())
+            FUZZ_CHECK(static_cast<std::uint8_t>(c) >= 32 && static_cast<std::uint8_t>(c) != 127);
+    }
+    check_reads(static_cast<std::uint32_t>(file.size()), kind.bound, kind.budget);
+}
+
 void archive_signature(fuzz::Input& in) {
     std::uint16_t chunk = in.byte();
     std::string_view file = in.rest();
@@ -209,12 +265,17 @@ void dispatch(fuzz::Input& in) {
 
 // The first byte: 0 module title, 1 archive signature, 2 the whole dispatch,
 // then the rows of pictures, then the rows of tag_kinds (new rows go at the end,
-// so that the seeds keep their meaning); 255 the trackers' and MIDI's titles.
+// so that the seeds keep their meaning); 254 the host-only kinds, 255 the
+// trackers' and MIDI's titles.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
     std::uint8_t first = in.byte();
     if (first == 255) {
         newer_title(in);
+        return 0;
+    }
+    if (first == 254) {
+        host_kind(in);
         return 0;
     }
     std::uint8_t kind = first % (3 + picture_kinds + tag_kind_count);

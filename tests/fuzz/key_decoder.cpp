@@ -15,10 +15,11 @@
 #include "platform/host/cp437.h"
 #include "platform/host/key_table.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/key_words.h"
 
 namespace {
 
-constexpr std::uint16_t esc_key = 0x011B, backspace_key = 0x0E08, enter_key = 0x1C0D;
+constexpr std::uint16_t esc_key = key_words::esc, backspace_key = key_words::backspace, enter_key = key_words::enter;
 
 // One UTF-8 character from the input, as a terminal in a UTF-8 locale sends it;
 // a broken sequence gives what its bytes spell (curses would give the same or none).

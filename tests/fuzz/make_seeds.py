@@ -42,6 +42,24 @@ for ext_index, name, exported in [(4, 'p.gif', b'A fine picture\r\nsecond line\r
     data = read(os.path.join(samples, name)) if name else read(os.path.join(corpus, 'modules', 'TEMPO.MTM'), 40)
     put('describers', 'dispatch_%d' % ext_index, bytes([2, ext_index]) + exported + b'\x00' + data)
 
+# The host-only kinds: 254, the row (0 WEBP, 1 TIFF, 2 MP4, 3 M4A, 4 MKV, 5 AVI,
+# 6 SID, 7 NSF, 8 SPC, 9 VGM, 10 ISO), the read chunk, then the file's first bytes.
+for row, name, limit in [(0, 'h.webp', 64), (1, 'h.tif', 4096), (2, 'h.mp4', 4096), (3, 'h.m4a', 4096),
+                         (4, 'h.mkv', 2048), (5, 'h.avi', 1024), (10, 'h.iso', 17 * 2048)]:
+    put('describers', 'host_' + name, bytes([254, row, 0]) + read(os.path.join(samples, name), limit))
+def padded(text, length):
+    return text.encode('latin-1')[:length].ljust(length, b'\0')
+put('describers', 'host_t.sid', bytes([254, 6, 0]) + b'PSID' + struct.pack('>HHHHHHHI', 2, 0x7C, 0, 0x1000, 0x1003,
+    1, 1, 0) + padded('Tune', 32) + padded('Author', 32) + padded('1990 Group', 32) + bytes(6))
+put('describers', 'host_t.nsf', bytes([254, 7, 0]) + b'NESM\x1a\x01\x01\x01' + struct.pack('<HHH', 0x8000, 0x8000,
+    0x8003) + padded('Tune', 32) + padded('Artist', 32) + padded('1988 Firm', 32))
+put('describers', 'host_t.spc', bytes([254, 8, 0]) + b'SNES-SPC700 Sound File Data v0.30\x1a\x1a\x1a\x1e'.ljust(0x2e,
+    b'\0') + padded('Song', 32) + padded('Game', 32) + padded('Dumper', 16) + padded('', 32) + b'06/15/1996\0180' +
+    b'10000' + padded('Artist', 32))
+gd3 = ''.join(s + '\0' for s in ['Track', '', 'Game', '', 'System', '', 'Author', '', '1991', '', '']).encode('utf-16-le')
+put('describers', 'host_t.vgm', bytes([254, 9, 0]) + b'Vgm ' + struct.pack('<III', 0, 0x171, 0).ljust(16, b'\0') +
+    struct.pack('<I', 0x40 - 0x14) + bytes(0x40 - 0x18) + b'Gd3 ' + struct.pack('<II', 0x100, len(gd3)) + gd3)
+
 # text_reader: way (0 CR/LF lines, 1 LF lines, 2 lines seen in place, 3 bytes), read chunk, text.
 text = b'FILE_ID.DIZ line one\r\nline two\nline three\rline four\r\n' + b'x' * 300 + b'\r\n\r\nend\x1aafter'
 for way in range(4):

@@ -12,10 +12,11 @@
 
 #include "platform/host/terminal_keys.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/key_words.h"
 
 namespace {
 
-constexpr std::uint16_t esc_key = 0x011B;
+constexpr std::uint16_t esc_key = key_words::esc;
 
 // Where the escape sequence that starts at `at` ends (one past its last byte).
 std::size_t sequence_end(std::string_view bytes, std::size_t at) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,28 @@ inline std::string run_tool(const std::string& tool, const std::vector<std::stri
     test_support::RunResult result = test_support::run(tool, arguments);
     ok = result.exit_code == 0;
     return result.output;
+}
+
+// Runs a shell command line in dir; its output, and whether it succeeded.
+inline std::string shell(const std::string& dir, const std::string& command, bool& ok) {
+    return run_tool("/bin/sh", {"-c", "cd '" + dir + "' && " + command}, ok);
+}
+
+inline std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+inline bool tools_present(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (find_tool(name).empty()) return false;
+    return true;
+}
+
+// Tenths of numerator / denominator, a half rounded up, as the tags show them.
+inline std::string tenths_of(unsigned long long numerator, unsigned long long denominator) {
+    unsigned long long tenths = (numerator * 20 / denominator + 1) / 2;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 }  // namespace describer_fixtures

@@ -23,6 +23,10 @@
 
 using describer_fixtures::Bytes;
 using describer_fixtures::find_tool;
+using describer_fixtures::shell;
+using describer_fixtures::tenths_of;
+using describer_fixtures::tools_present;
+using describer_fixtures::trimmed;
 using describer_switches::Switches;
 using test_support::TempDir;
 using namespace std::string_literals;
@@ -31,28 +35,6 @@ namespace {
 
 using Picture = Text (*)(const Text&, Text&, Text&, Text&);
 using Reader = Text (*)(const Text&);
-
-// Runs a shell command line in dir; its output, and whether it succeeded.
-std::string shell(const std::string& dir, const std::string& command, bool& ok) {
-    return describer_fixtures::run_tool("/bin/sh", {"-c", "cd '" + dir + "' && " + command}, ok);
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
-bool tools_present(std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (find_tool(name).empty()) return false;
-    return true;
-}
-
-// Tenths of numerator / denominator, a half rounded up, as the tags show them.
-std::string tenths_of(unsigned long long numerator, unsigned long long denominator) {
-    unsigned long long tenths = (numerator * 20 / denominator + 1) / 2;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
 
 // The colour text of the pictures for a number of bits.
 std::string colour_text_for(unsigned bits) {
@@ -415,10 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, NewerBuiltSoundTest, ::testing::ValuesIn(built
 
 // ---- Titles of real modules and MIDI songs ------------------------------------------
 
-std::string data_folder() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tagwrite/")) + "/data/modules";
-}
+std::string data_folder() { return std::string(TAGWRIGHT_SOURCE) + "/tests/data/modules"; }
 
 struct ModuleTitle {
     const char* file;

@@ -9,6 +9,7 @@
 
 #include "platform/host/key_table.h"
 #include "platform/host/terminal_keys.h"
+#include "tests/support/key_words.h"
 
 TEST(KeyTable, CharactersGiveTheKeyWordsOfAUsKeyboard) {
     struct Case {
@@ -51,8 +52,9 @@ namespace {
 
 using host::Decoded;
 
-constexpr std::uint16_t up = 0x4800, down = 0x5000, left = 0x4B00, right = 0x4D00, home = 0x4700, end = 0x4F00,
-                        insert = 0x5200, del = 0x5300, page_up = 0x4900, page_down = 0x5100, esc = 0x011B;
+using key_words::up, key_words::down, key_words::left, key_words::right, key_words::home, key_words::end,
+    key_words::insert, key_words::del, key_words::page_up, key_words::page_down, key_words::esc, key_words::enter,
+    key_words::backspace, key_words::f;
 
 // All keys in the bytes, as a terminal delivers them at once (the wait is over at the end).
 std::vector<std::uint16_t> keys_of(std::string_view bytes, std::span<const host::KeySequence> extra = {}) {
@@ -81,9 +83,9 @@ TEST(TerminalKeys, EverySpecialKeyIsKnownInTheFormsOfCommonTerminals) {
         {"xterm app", "\x1bOF", end},  {"vt220", "\x1b[1~", home},     {"vt220", "\x1b[4~", end},
         {"rxvt", "\x1b[7~", home},     {"rxvt", "\x1b[8~", end},       {"vt220", "\x1b[2~", insert},
         {"vt220", "\x1b[3~", del},     {"vt220", "\x1b[5~", page_up},  {"vt220", "\x1b[6~", page_down},
-        {"xterm", "\x1bOP", 0x3B00},   {"xterm", "\x1bOS", 0x3E00},    {"vt220", "\x1b[11~", 0x3B00},
-        {"rxvt", "\x1b[14~", 0x3E00},  {"linux", "\x1b[[A", 0x3B00},   {"linux", "\x1b[[E", 0x3F00},
-        {"xterm", "\x1b[15~", 0x3F00}, {"xterm", "\x1b[17~", 0x4000},  {"xterm", "\x1b[21~", 0x4400},
+        {"xterm", "\x1bOP", f(1)},     {"xterm", "\x1bOS", f(4)},      {"vt220", "\x1b[11~", f(1)},
+        {"rxvt", "\x1b[14~", f(4)},    {"linux", "\x1b[[A", f(1)},     {"linux", "\x1b[[E", f(5)},
+        {"xterm", "\x1b[15~", f(5)},   {"xterm", "\x1b[17~", f(6)},    {"xterm", "\x1b[21~", f(10)},
     };
     for (const Case& c : cases) {
         host::DecodedKey decoded = host::decode_key(c.sent, false);
@@ -115,14 +117,14 @@ TEST(TerminalKeys, OnlyALoneEscIsEsc) {
 TEST(TerminalKeys, ABrokenSequenceIsDroppedAndWhatBreaksItIsKeptAsAKey) {
     // A new sequence or a control byte inside a sequence ends it there.
     EXPECT_EQ(keys_of("\x1b[1\x1b[4~"), (std::vector<std::uint16_t>{end}));
-    EXPECT_EQ(keys_of("\x1b[12\r"), (std::vector<std::uint16_t>{0x1C0D}));
+    EXPECT_EQ(keys_of("\x1b[12\r"), (std::vector<std::uint16_t>{enter}));
     EXPECT_EQ(keys_of("\x1b[[\x1b[A"), (std::vector<std::uint16_t>{up}));
 }
 
 TEST(TerminalKeys, KeysFollowingEachOtherInOneReadAreEachTaken) {
     EXPECT_EQ(keys_of("\x1b[1~X\x1b[4~\x1b[2~\x1b[3~\x1b[DYz\r"),
-              (std::vector<std::uint16_t>{home, 0x2D58, end, insert, del, left, 0x1559, 0x2C7A, 0x1C0D}));
-    EXPECT_EQ(keys_of("\xc3\xa4\x7f"), (std::vector<std::uint16_t>{0x0084, 0x0E08}));
+              (std::vector<std::uint16_t>{home, 0x2D58, end, insert, del, left, 0x1559, 0x2C7A, enter}));
+    EXPECT_EQ(keys_of("\xc3\xa4\x7f"), (std::vector<std::uint16_t>{0x0084, backspace}));
     EXPECT_EQ(keys_of("\xff\x80\xc3"), (std::vector<std::uint16_t>{}));  // no character at all
 }
 

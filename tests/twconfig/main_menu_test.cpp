@@ -11,7 +11,7 @@ using namespace twconfig_test;
 
 namespace {
 
-const Keys any_key{0x1E61};  // "a"
+const Keys any_key{key_words::small_a};
 const Keys esc{key::esc};
 const Keys enter{key::enter};
 

@@ -13,8 +13,8 @@ namespace {
 const Keys enter{key::enter};
 const Keys esc{key::esc};
 // From the welcome screen to main menu entry 3 or 6.
-const Keys to_text_options = Keys{0x1E61, key::down, key::down};
-const Keys to_grid = Keys{0x1E61, key::up};
+const Keys to_text_options = Keys{key_words::small_a, key::down, key::down};
+const Keys to_grid = Keys{key_words::small_a, key::up};
 
 const char* const extensions[20] = {"ARC", "ARJ", "BMP", "DWC", "GIF", "HYP", "LHA", "LZH", "MOD", "PAK",
                                     "PCX", "RAR", "SCx", "SDN", "SQZ", "TGA", "VOC", "WAV", "ZIP", "ZOO"};

@@ -11,8 +11,9 @@
 #include "platform/host/host_controls.h"
 #include "platform/host/screen_controls.h"
 #include "shared/config_block.h"
+#include "tests/support/key_words.h"
 #include "tests/support/test_support.h"
-#include "twconfig/main_menu.h"
+#include "twconfig/program.h"
 #include "twconfig/screen_kit.h"
 
 namespace twconfig_test {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tagwright_version.h"
+
 namespace filemgr {
 namespace {
 
@@ -25,7 +27,8 @@ void usage(std::FILE* to) {
         "  -v, --verbose        print the keys TAGWRITE leaves after every run\n"
         "  -d, --dos-names      walk only 8.3 names, shown and written in capitals, as a\n"
         "                       DOS BBS reading the area through an emulator sees them\n"
-        "  -h, --help           this text\n",
+        "  -h, --help           this text\n"
+        "      --version        the version\n",
         to);
 }
 
@@ -45,7 +48,7 @@ Parsed parse_options(int argc, char** argv, Options& options) {
         {"tagwrite", required_argument, nullptr, 't'}, {"time-limit", required_argument, nullptr, 'l'},
         {"dry-run", no_argument, nullptr, 'n'},        {"show", no_argument, nullptr, 's'},
         {"verbose", no_argument, nullptr, 'v'},        {"help", no_argument, nullptr, 'h'},
-        {"dos-names", no_argument, nullptr, 'd'},
+        {"dos-names", no_argument, nullptr, 'd'},     {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     optind = 1;
@@ -73,6 +76,7 @@ Parsed parse_options(int argc, char** argv, Options& options) {
             case 'v': options.verbose = true; break;
             case 'd': options.naming = Naming::dos_names; break;
             case 'h': usage(stdout); return Parsed::help_shown;
+            case 'V': std::printf("filemgr (Tagwright) %s\n", TAGWRIGHT_VERSION); return Parsed::help_shown;
             case ':':
                 std::fprintf(stderr, "filemgr: %s needs a value\n", argv[optind - 1]);
                 return Parsed::wrong;

@@ -17,6 +17,7 @@
 #include "shared/config_block.h"
 #include "shared/file_manager_contract.h"
 #include "shared/new_kinds.h"
+#include "tagwright_version.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ void usage(std::FILE* to) {
         "  --ads yes|no           import .ADS companions of .LHA files\n"
         "  --sda yes|no           import .SDA companions of .SDN files\n"
         "  --show                 print the block (after any change); alone it never writes\n"
+        "  -h, --help             this text\n"
+        "  --version              the version\n"
         "\n"
         "Texts hold at most 40 characters, in DOS form; a long Linux folder is best\n"
         "reached through a drive letter (TAGWRIGHT_DRIVE_X=/long/folder, then X:\\).\n"
@@ -218,12 +221,16 @@ bool read_options(int argc, char** argv, std::vector<Setting>& settings, bool& s
         {"enable-new", required_argument, nullptr, 0}, {"disable-new", required_argument, nullptr, 0},
         {"ads", required_argument, nullptr, 0},       {"sda", required_argument, nullptr, 0},
         {"show", no_argument, nullptr, 's'},          {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
+        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
     };
     int index = 0;
     for (int c; (c = getopt_long(argc, argv, "h", options, &index)) != -1;) {
         if (c == 'h') {
             usage(stdout);
+            std::exit(0);
+        }
+        if (c == 'V') {
+            std::printf("twsetup (Tagwright) %s\n", TAGWRIGHT_VERSION);
             std::exit(0);
         }
         if (c == 's') show_block = true;

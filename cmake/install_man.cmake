@@ -1,0 +1,16 @@
+# Run by `cmake --install` (cmake/install.cmake): fills in the manual page with
+# the folders of this install and installs it as man1/tagwright.1.
+set(prefix ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/+$" "" prefix "${prefix}")
+set(TAGWRIGHT_PARTS_PATH ${prefix}/${TAGWRIGHT_INSTALL_PARTSDIR})
+set(TAGWRIGHT_DOC_PATH ${prefix}/${TAGWRIGHT_INSTALL_DOCDIR})
+# As the tagwright command decides it at run time (tools/tagwright/places.cpp).
+if(prefix STREQUAL "/usr")
+  set(TAGWRIGHT_SYSTEM_PATH /etc/tagwright)
+else()
+  set(TAGWRIGHT_SYSTEM_PATH ${prefix}/etc/tagwright)
+endif()
+# The page's date: the source's last change, so that a build is reproducible.
+file(TIMESTAMP ${TAGWRIGHT_MAN_SOURCE} TAGWRIGHT_MAN_DATE "%Y-%m-%d" UTC)
+configure_file(${TAGWRIGHT_MAN_SOURCE} ${TAGWRIGHT_MAN_STAGING}/tagwright.1 @ONLY)
+file(INSTALL ${TAGWRIGHT_MAN_STAGING}/tagwright.1 DESTINATION ${prefix}/${TAGWRIGHT_INSTALL_MANDIR}/man1)

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# cmake --install into a fresh prefix; then the installed tagwright alone (no
+# build folder on the PATH, a fresh HOME) sets up its TAGWRITE.EXE, makes a
+# sample area and walks it; the installed manual page names every option.
+# Usage: stage_install_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1 version=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/check_walk.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tagwright-stage-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/stage" >/dev/null
+stage=$work/stage
+for installed in bin/tagwright lib/tagwright/TAGWRITE.EXE lib/tagwright/TWCONFIG.EXE lib/tagwright/PKUNZIP.EXE \
+                 lib/tagwright/filemgr lib/tagwright/twsetup lib/tagwright/make_sample_area \
+                 share/man/man1/tagwright.1 share/doc/tagwright/README.md share/doc/tagwright/CHANGES; do
+  [ -f "$stage/$installed" ] || { echo "FAIL: $installed was not installed" >&2; exit 1; }
+done
+if [ -n "$(ls "$stage/bin" | grep -vx tagwright)" ]; then
+  echo "FAIL: bin/ holds more than tagwright: $(ls "$stage/bin")" >&2
+  exit 1
+fi
+
+run() { env -i PATH=/usr/bin:/bin HOME="$work/home" "$stage/bin/tagwright" "$@"; }
+[ "$(run --version)" = "tagwright (Tagwright) $version" ] || { echo "FAIL: tagwright --version: $(run --version)" >&2; exit 1; }
+
+set +e
+run walk "$work/none" >/dev/null 2>"$work/err"; code=$?
+set -e
+[ $code -eq 1 ] && grep -q 'tagwright setup' "$work/err" || { echo "FAIL: a walk before setup: $code $(cat "$work/err")" >&2; exit 1; }
+
+out=$(run setup --show)
+grep -qx "tagwright setup: wrote $work/home/.config/tagwright/TAGWRITE.EXE" <<<"$out" || { echo "FAIL: setup said: $out" >&2; exit 1; }
+run where | grep -q "$stage/lib/tagwright" || { echo "FAIL: the parts are not the installed ones: $(run where)" >&2; exit 1; }
+
+cd "$work"
+run sample "$work/area" >/dev/null
+run walk "$work/area" >"$work/walk.log" 2>&1 || { cat "$work/walk.log" >&2; exit 1; }
+check_walked_area "$work/area"
+run show "$work/area" | grep -qF 'OLDIES 1.0' || { echo "FAIL: tagwright show" >&2; exit 1; }
+check_manual_page "$stage/bin/tagwright" "$stage/share/man/man1/tagwright.1"
+echo "installed under a prefix: walk, setup, show and the manual page work"
