@@ -7,10 +7,13 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_BUILD_TYPE "" CACHE STRING "" FORCE)
 
+# -fno-gnu-unique: an inline variable used in two files is one COMDAT copy; as a
+# "unique" symbol, ld resolves the references of the file whose copy it drops to
+# address 0 in this link, as a weak symbol to the copy it keeps.
 set(dos_cxx_flags
     -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -Os -ffreestanding -fno-pie -fno-exceptions -fno-rtti -nostdlib
     -fno-stack-protector -fcf-protection=none -fno-asynchronous-unwind-tables -fno-unwind-tables
-    -fno-threadsafe-statics -fno-delete-null-pointer-checks -ffunction-sections -fdata-sections -DTAGWRIGHT_DOS
+    -fno-threadsafe-statics -fno-gnu-unique -fno-delete-null-pointer-checks -ffunction-sections -fdata-sections -DTAGWRIGHT_DOS
     -Wall -Wextra)
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${dos_cxx_flags}>" "$<$<COMPILE_LANGUAGE:ASM>:-m16>")
 include_directories(${root})

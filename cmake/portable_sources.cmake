@@ -7,7 +7,7 @@ set(portable_shared_sources config_block.cpp file_manager_contract.cpp path_help
 set(portable_tagwrite_sources
     archive_import.cpp dispatcher.cpp header_reader.cpp image_describers.cpp keyboard_injection.cpp
     listing_lookup.cpp listing_rules.cpp main.cpp modern_pictures.cpp modern_sounds.cpp module_titles.cpp
-    newer_kinds.cpp pass_protocol.cpp sauce.cpp sound_describers.cpp startup.cpp tenths.cpp text_reader.cpp
+    kind_actions.cpp merges.cpp pass_protocol.cpp sauce.cpp sound_describers.cpp startup.cpp tenths.cpp text_reader.cpp
     text_writer.cpp)
 # The kinds of today's Linux areas (video, AAC sound, WEBP, TIFF, disc images,
 # chip tunes): built for the host only, since a DOS area holds none of them and

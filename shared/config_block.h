@@ -32,6 +32,13 @@ struct ConfigBlock {
     std::uint8_t spare_byte = 0;
 };
 
+// reserved_word holds switches, one a bit: a set bit switches off, so a block
+// with reserved_word 0 (every new block, every old block) has all of them on.
+constexpr bool switch_bit_on(std::uint32_t reserved_word, std::uint8_t bit) { return ((reserved_word >> bit) & 1u) == 0; }
+constexpr std::uint32_t with_switch_bit(std::uint32_t reserved_word, std::uint8_t bit, bool on) {
+    return on ? reserved_word & ~(1ul << bit) : reserved_word | (1ul << bit);
+}
+
 constexpr std::size_t config_record_size = 155;
 constexpr std::size_t config_marker_size = 11;
 constexpr std::uint8_t config_marker[config_marker_size] = {10, 'T', 'a', 'G', 'w', 'R', 'i', 'G', 'h', 'T', '.'};

@@ -1,10 +1,6 @@
 #include "shared/file_manager_contract.h"
 
 #include "platform/platform.h"
-#include "shared/config_block.h"
-
-// One switch per extension name.
-static_assert(contract::extension_count == extension_count);
 
 namespace contract {
 namespace {

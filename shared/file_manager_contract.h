@@ -1,10 +1,9 @@
 #pragma once
 // What TAGWRITE and a file manager (RA's, or the stand-in filemgr) agree on: the
 // key sequences TAGWRITE leaves and the two files they work through, where the
-// keys wait in the BIOS data area, the
-// placeholder that stands for an empty description, where a file's entry begins
-// in a listing, and the extension names in the order of the configuration's
-// switches. Both sides read these from here, so they cannot drift apart.
+// keys wait in the BIOS data area, the placeholder that stands for an empty
+// description, and where a file's entry begins in a listing. Both sides read
+// these from here, so they cannot drift apart.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,12 +82,5 @@ bool entry_names(std::string_view line, std::string_view name, std::uint16_t col
 bool has_dos_name_shape(std::string_view name);
 // The name as a listing writes it: bare, or in double quotes when it holds a blank.
 constexpr bool name_needs_quotes(std::string_view name) { return name.find(' ') != std::string_view::npos; }
-
-// ---- The extension names, in the order of the configuration's switches --------
-constexpr std::size_t extension_count = 20;
-// "SCx" stands for every extension SC followed by one character.
-constexpr const char* extension_names[extension_count] = {"ARC", "ARJ", "BMP", "DWC", "GIF", "HYP", "LHA",
-                                                          "LZH", "MOD", "PAK", "PCX", "RAR", "SCx", "SDN",
-                                                          "SQZ", "TGA", "VOC", "WAV", "ZIP", "ZOO"};
 
 }  // namespace contract

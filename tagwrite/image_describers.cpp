@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "shared/byte_order.h"
-#include "shared/new_kinds.h"
+#include "shared/kinds.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/header_reader.h"
 #include "tagwrite/run_state.h"
@@ -94,7 +94,7 @@ Text colour_count_text(std::uint8_t bits_per_pixel) {
 
 Text describe_bmp(const Text& path, Text& width, Text& height, Text& colours) {
     std::uint8_t h[bmp_file_header + bmp_windows_fields];
-    bool newer = newer_variants_on(run.config);
+    bool newer = kinds::newer_variants_on(run.config);
     platform::File file = platform::open_read(path);
     if (file == platform::no_file) return Text();
     bool ok = read_exact(file, h, bmp_file_header) && le16(h) == bmp_signature;
@@ -137,7 +137,7 @@ Text describe_gif(const Text& path, Text& width, Text& height, Text& colours) {
     bool ok = read_exact(file, h, sizeof h) && h[0] == 'G' && h[1] == 'I' && h[2] == 'F';  // every version
     std::int32_t count = ok ? static_cast<std::int32_t>(2) << (h[10] & 7) : 0;
     // Without a global table the first image's own table tells the colours.
-    if (ok && !(h[10] & global_table) && newer_variants_on(run.config)) {
+    if (ok && !(h[10] & global_table) && kinds::newer_variants_on(run.config)) {
         std::int32_t local = gif_local_colours(file, screen_descriptor_end);
         if (local != 0) count = local;
     }

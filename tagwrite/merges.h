@@ -8,19 +8,25 @@
 using PictureDescriber = Text (*)(const Text&, Text&, Text&, Text&);
 using SoundDescriber = Text (*)(const Text&);
 
-// Around any merge: the lines behind an existing first line are set aside first
-// and follow the merged line; end_merge removes what was set aside.
-void begin_merge();
-void end_merge();
+// The lines after the first line of an existing description, which a merge keeps
+// behind its merged line. begin_merge sets them aside (before any archiver can
+// overwrite the buffer) in a file in RA's folder, as they can be any length; each
+// merge of the run takes them, and end_merge removes what was set aside.
+struct KeptLines {
+    bool present = false;  // there are bytes after the first line's end
+    bool lost = false;     // they could not be set aside, so no merge may rewrite the buffer
+};
+KeptLines begin_merge();
+void end_merge(const KeptLines& kept);
 
 // [WxHxC] in front of the description, unless it names all three already.
-void merge_picture(PictureDescriber describe);
+void merge_picture(const KeptLines& kept, PictureDescriber describe);
 // The sound tag in front of the description, unless it holds the tag already.
-void merge_sound(SoundDescriber describe);
+void merge_sound(const KeptLines& kept, SoundDescriber describe);
 
 // A title as the file stores it, made fit for a description: control bytes
 // (0 to 31 and 127) become blanks, trailing blanks go.
 Text cleaned_title(Text title);
 // Without a description: lead + title and CR LF. With one: the description
 // unchanged when it holds the title, else "first line (title)".
-void merge_title(std::string_view lead, const Text& title);
+void merge_title(const KeptLines& kept, std::string_view lead, const Text& title);

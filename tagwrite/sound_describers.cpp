@@ -3,7 +3,7 @@
 #include <string_view>
 #include "platform/platform.h"
 #include "shared/byte_order.h"
-#include "shared/new_kinds.h"
+#include "shared/kinds.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/header_reader.h"
 #include "tagwrite/run_state.h"
@@ -186,7 +186,7 @@ Text describe_wav(const Text& path) {
     bool ok = read_exact(file, h, sizeof h) && bytes_equal(h, "RIFF"sv) && bytes_equal(h + 8, "WAVE"sv) &&
               bytes_equal(h + 12, "fmt "sv);
     WavData data;
-    if (ok && newer_variants_on(run.config)) data = find_wav_data(file, le32(h + 16), file_size);
+    if (ok && kinds::newer_variants_on(run.config)) data = find_wav_data(file, le32(h + 16), file_size);
     platform::file_close(file);
     if (!ok) return Text();
     std::int32_t riff_size = le32_signed(h + 4);

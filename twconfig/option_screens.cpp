@@ -2,7 +2,7 @@
 
 #include "platform/platform.h"
 #include "shared/config_block.h"
-#include "shared/new_kinds.h"
+#include "shared/kinds.h"
 #include "shared/path_helpers.h"
 #include "twconfig/colours.h"
 #include "twconfig/line_editor.h"
@@ -29,11 +29,8 @@ constexpr const char* option_labels[6] = {
     "Files.BBS descoff:", " Allfiles nameoff:", " Allfiles descoff:",
 };
 
-// In the order of extension_enabled.
-constexpr const char* extension_labels[extension_count] = {
-    "ARC:", "ARJ:", "BMP:", "DWC:", "GIF:", "HYP:", "LHA:", "LZH:", "MOD:", "PAK:",
-    "PCX:", "RAR:", "SCx:", "SDN:", "SQZ:", "TGA:", "VOC:", "WAV:", "ZIP:", "ZOO:",
-};
+// The grid's first page: the kinds of the first twenty rows, in the order of extension_enabled.
+constexpr const auto* extension_labels = kinds::labels;
 
 // The column field of text-options entries 3 to 6.
 std::uint8_t ConfigBlock::*number_field(std::uint8_t n) {
@@ -45,21 +42,19 @@ std::uint8_t ConfigBlock::*number_field(std::uint8_t n) {
     }
 }
 
-// The grid's second page: the newer kinds, one entry a switch bit of reserved_word,
-// and last the newer variants of the old formats (bit 31).
-constexpr const char* newer_labels[new_kind_count + 1] = {
-    "PNG:", "JPG:", "LBM:", "FLI:", "MP3:", "OGG:", "FLA:", "AIF:", "AU: ", "XM: ",
-    "S3M:", "IT: ", "MTM:", "STM:", "MID:", "ANS:", "7Z: ", "ACE:", "Var:",
-};
-constexpr std::uint8_t page_two_count = new_kind_count + 1;
+// The grid's second page: the rows behind them, one entry a switch bit of
+// reserved_word, and last the newer variants of the old formats (bit 31).
+constexpr const auto* newer_labels = kinds::labels + kinds::first_bit_row;
+constexpr std::uint8_t page_two_count = kinds::count - kinds::first_bit_row;
 constexpr std::uint16_t page_down = 0x5100, page_up = 0x4900;
 constexpr std::uint8_t grid_slots = 20;  // two columns of ten
+static_assert(page_two_count <= grid_slots, "the second page is full: the kinds table needs a third");
 
 bool on_page_two = false;
 
 std::uint8_t grid_count() { return on_page_two ? page_two_count : extension_count; }
 
-std::uint8_t newer_bit(std::uint8_t i) { return i < new_kind_count ? i : newer_variants_bit; }
+std::uint8_t newer_bit(std::uint8_t i) { return kinds::bit_of(kinds::first_bit_row + i); }
 
 int grid_column(std::uint8_t i) { return 29 + 14 * (i / 10); }
 int grid_row(std::uint8_t i) { return 6 + i % 10; }

@@ -235,6 +235,34 @@ TEST_F(Walk, WritesAFilesBbsWhereThereWasNone) {
     EXPECT_EQ(listing(), "PIC.GIF      [640x480x256]\r\n");
 }
 
+TEST_F(Walk, EveryKindIsReportedUnderTheSourceTagwriteUsed) {
+    configure();
+    make_executable(arc + "/7ZA.EXE", test_archiver(log));
+    std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x40\0\0\0\x30\x08\x02", 26) + std::string(7, '\0');
+    std::string mp3_frame = std::string("\xFF\xFB\x90\x00", 4) + std::string(413, 'a');
+    std::string xm = "Extended Module: Stereo Samples" + std::string(6, ' ') + "\x1A" + std::string(300, '\0');
+    std::string sauce = "art\x1ASAUCE00Sunrise" + std::string(28, ' ') + std::string(20, ' ') + "Group" +
+                        std::string(15, ' ') + "20261216" + le32(3) + "\x01\x01" + le16(80) + le16(25) + std::string(28, '\0');
+    write_file(area + "/PIC.PNG", png);
+    write_file(area + "/SONG.MP3", mp3_frame + mp3_frame);
+    write_file(area + "/TUNE.XM", xm);
+    write_file(area + "/GAME.7Z", archive("7z\xBC\xAF\x27\x1C", "Packed game\r\n"));
+    write_file(area + "/ART.ANS", sauce);
+    write_file(area + "/README.TXT", "read me\r\n");
+    write_file(area + "/FILES.BBS", "README.TXT   Read me first\r\n");
+
+    RunResult walk = filemgr();
+    ASSERT_EQ(walk.exit_code, 0) << walk.output;
+    EXPECT_NE(listing().find("PIC.PNG      [64x48x16.7m]\r\n"), std::string::npos) << listing();
+    EXPECT_NE(listing().find("GAME.7Z      Packed game\r\n"), std::string::npos) << listing();
+    EXPECT_NE(listing().find("ART.ANS      Sunrise (Group) [80x25]\r\n"), std::string::npos) << listing();
+    for (const char* line : {"ART.ANS: text art\n", "GAME.7Z: archive\n", "PIC.PNG: picture\n", "SONG.MP3: sound\n",
+                             "TUNE.XM: module\n", "README.TXT: listing\n", "  archive    1\n", "  companion  0\n",
+                             "  picture    1\n", "  sound      1\n", "  module     1\n", "  text art   1\n",
+                             "  listing    1\n", "  unchanged  0\n"})
+        EXPECT_NE(walk.output.find(line), std::string::npos) << line << walk.output;
+}
+
 TEST_F(Walk, ALongDescriptionLineContinuesAndReadsBackUnchanged) {
     configure();
     std::string long_line = "Start" + std::string(240, '-') + "End";

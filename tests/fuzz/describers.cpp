@@ -14,6 +14,7 @@
 #include "tagwrite/host_pictures.h"
 #include "tagwrite/host_video.h"
 #include "tagwrite/image_describers.h"
+#include "tagwrite/kind_actions.h"
 #include "tagwrite/merges.h"
 #include "tagwrite/modern_pictures.h"
 #include "tagwrite/modern_sounds.h"

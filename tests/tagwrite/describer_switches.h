@@ -5,7 +5,7 @@
 // kinds and variants switch on what they test.
 
 #include <cstdint>
-#include "shared/new_kinds.h"
+#include "shared/kinds.h"
 #include "tagwrite/run_state.h"
 
 namespace describer_switches {

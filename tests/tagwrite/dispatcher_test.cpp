@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tagwrite/dispatcher.h"
+#include "tagwrite/kind_actions.h"
 #include "tests/tagwrite/describe_area.h"
 
 namespace {
@@ -27,17 +28,6 @@ std::string gif(unsigned width, unsigned height, unsigned colour_bits) {
 std::string module(const std::string& title_bytes) { return title_bytes + std::string(1100, '\x01'); }
 
 const std::string nul8(8, '\0');
-
-TEST(ExtensionTable, IndexesFollowTheSwitchOrder) {
-    const char* names[] = {"ARC", "ARJ", "BMP", "DWC", "GIF", "HYP", "LHA", "LZH", "MOD", "PAK",
-                           "PCX", "RAR", "SCI", "SDN", "SQZ", "TGA", "VOC", "WAV", "ZIP", "ZOO"};
-    for (ExtensionIndex i = 0; i < no_extension_index; ++i) EXPECT_EQ(find_extension_index(names[i]), i) << names[i];
-    struct {
-        const char* extension;
-        ExtensionIndex index;
-    } cases[] = {{"SCR", 12}, {"SC1", 12}, {"SCx", 12}, {".SC", 20}, {"ADS", 20}, {"SDA", 20}, {"TXT", 20}, {"", 20}};
-    for (const auto& c : cases) EXPECT_EQ(find_extension_index(c.extension), c.index) << c.extension;
-}
 
 TEST(ArchiveSignature, FirstBytesOfTheFile) {
     test_support::TempDir dir;

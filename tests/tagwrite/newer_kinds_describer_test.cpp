@@ -614,7 +614,7 @@ TEST_P(VariantTest, NewerWithBit31ClearOldWithItSet) {
     TempDir dir;
     test_support::write_file(dir / "F", v.bytes);
     for (bool newer : {true, false}) {
-        Switches switches(newer ? describer_switches::everything_on : 1u << newer_variants_bit);
+        Switches switches(newer ? describer_switches::everything_on : 1u << kinds::newer_variants_bit);
         Text tag = v.picture ? picture_of(v.picture, dir / "F") : v.sound(test_support::dos(dir / "F"));
         EXPECT_EQ(tag.view(), std::string_view(newer ? v.newer : v.old)) << (newer ? "newer" : "old");
     }

@@ -1,15 +1,13 @@
-// The dispatcher and the second table: which names reach the newer kinds, the
-// switches in reserved_word, the merges of their tags and titles, and the archive
-// entries.
+// The dispatch of the newer kinds: their switches in reserved_word, the merges
+// of their tags and titles, and the archive entries.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "shared/config_block.h"
-#include "shared/new_kinds.h"
+#include "shared/kinds.h"
 #include "tagwrite/dispatcher.h"
-#include "tagwrite/newer_kinds.h"
 #include "tests/tagwrite/describe_area.h"
 #include "tests/tagwrite/describer_fixtures.h"
 
@@ -36,6 +34,9 @@ std::string sauce_art(const std::string& title) {
                            .text("Group" + std::string(15, ' ')).text("20261216").u32(3).u8(1).u8(1).u16(80).u16(25)
                            .zeros(28).bytes;
 }
+
+// The rows behind the first twenty, switched by bits 0 and up; the variants row not counted.
+constexpr std::uint8_t newer_row_count = kinds::variants_row - kinds::first_bit_row;
 
 // One file of each row, in row order, that its describer recognises.
 struct RowFile {
@@ -95,30 +96,10 @@ protected:
     }
 };
 
-TEST(NewerKindTable, RowsFollowTheSwitchBits) {
-    const char* row_names[new_kind_count][11] = {
-        {"PNG"}, {"JPG"}, {"LBM", "IFF"}, {"FLI", "FLC"}, {"MP3"}, {"OGG"}, {"FLA"}, {"AIF"}, {".AU", "SND"},
-        {".XM"}, {"S3M"}, {".IT"}, {"MTM"}, {"STM"}, {"MID"},
-        {"ANS", "ASC", "ICE", "AVT", "PCB", ".XB", "ADF", "IDF", "TND", "RIP", "NFO"}, {".7Z"}, {"ACE"},
-    };
-    int entries = 0;
-    for (std::uint8_t row = 0; row < new_kind_count; ++row) {
-        for (const char* name : row_names[row]) {
-            if (!name) break;
-            EXPECT_EQ(find_newer_kind(name), row) << name;
-            ++entries;
-        }
-    }
-    // Two-letter extensions only right behind the last dot; no old entry is in the table.
-    for (const char* name : {"BIT", "SAU", "AXB", "P7Z", "XM", "IT", "GIF", "MOD", "ZIP", "png", ""})
-        EXPECT_EQ(find_newer_kind(name), newer_kind_none) << name;
-    EXPECT_EQ(entries, 31);
-}
-
 TEST_F(NewerDispatch, EveryRowDescribesAndItsBitSwitchesItOff) {
     std::vector<RowFile> rows = one_file_per_row();
-    ASSERT_EQ(rows.size(), new_kind_count);
-    for (std::uint8_t row = 0; row < new_kind_count; ++row) {
+    ASSERT_EQ(rows.size(), newer_row_count);
+    for (std::uint8_t row = 0; row < newer_row_count; ++row) {
         run.config.reserved_word = 0;
         std::string described = describe(rows[row].name, rows[row].bytes);
         EXPECT_NE(described, "From the listing") << rows[row].name;
@@ -184,7 +165,7 @@ TEST_F(NewerDispatch, ModWithoutSignatureIsNoModuleUnlessBit31IsSet) {
     EXPECT_EQ(describe("S.MOD", packed), "From the listing");
     std::string real = "Space debris" + std::string(8, '\0') + std::string(1060, '\x20') + "M.K." + std::string(100, '\0');
     EXPECT_EQ(describe("S.MOD", real), "IBM/Amiga Music Module: Space debris\r\n");
-    run.config.reserved_word = 1u << newer_variants_bit;
+    run.config.reserved_word = 1u << kinds::newer_variants_bit;
     EXPECT_EQ(describe("S.MOD", packed), "IBM/Amiga Music Module: PP20packed bytes\xEE\xEE\xEE\xEE\r\n");
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "tools/filemgr/display.h"
+#include "tools/filemgr/witness.h"
 
 namespace filemgr {
 
@@ -13,8 +15,9 @@ void print_summary(const Walk& walk, double elapsed) {
         ++counts[walk.files[i].imported ? walk.files[i].source : "unchanged"];
     std::printf("%zu of %zu files walked in %.1f s (%.0f ms a file)\n", walk.done, walk.files.size(), elapsed,
                 walk.done ? 1000 * elapsed / static_cast<double>(walk.done) : 0.0);
-    for (const char* source : {"archive", "companion", "picture", "sound", "module", "listing", "unchanged"})
-        std::printf("  %-10s %zu\n", source, counts[source]);
+    std::vector<std::string> sources = every_source();
+    sources.push_back("unchanged");
+    for (const std::string& source : sources) std::printf("  %-10s %zu\n", source.c_str(), counts[source]);
     std::printf("  %-10s %zu\n", "left out", walk.left_out.size());
     for (const LeftOut& out : walk.left_out) std::printf("    %s %s\n", show_host(out.host_name).c_str(), out.why.c_str());
     for (const AreaFile& file : walk.files) {

@@ -3,7 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "shared/file_manager_contract.h"
+#include "shared/kinds.h"
 #include "tools/filemgr/paths.h"
 
 namespace filemgr {
@@ -44,43 +44,39 @@ void Witness::drain() {
 
 namespace {
 
-// TAGWRITE's own reading of the extension: the last three characters, in capitals.
-std::string extension_of(const std::string& name) { return upper(name.size() >= 3 ? name.substr(name.size() - 3) : name); }
-
-// What TAGWRITE makes of each extension, row by row of the shared extension names.
-constexpr const char* kind_by_extension[contract::extension_count] = {
-    "archive", "archive", "picture", "archive", "picture", "archive", "archive", "archive", "module", "archive",
-    "picture", "archive", "picture", "archive", "archive", "picture", "sound",   "sound",   "archive", "archive"};
-
-bool extension_is(const std::string& extension, const char* shared_name) {
-    for (std::size_t i = 0; i < 3; ++i)
-        if (shared_name[i] != 'x' && extension.size() == 3 && extension[i] != shared_name[i]) return false;
-    return extension.size() == 3;
-}
-
-std::string kind_of(const std::string& name) {
-    std::string extension = extension_of(name);
-    if (extension == "ADS" || extension == "SDA") return "companion";
-    for (std::size_t row = 0; row < contract::extension_count; ++row)
-        if (extension_is(extension, contract::extension_names[row])) return kind_by_extension[row];
-    return "listing";
+// TAGWRITE's own reading of the extension: the last three characters of the path
+// it is given, in capitals (a name shorter than that brings the backslash before it).
+std::string extension_of(const std::string& name) {
+    std::string path_end = "\\" + name;
+    return upper(path_end.size() > 3 ? path_end.substr(path_end.size() - 3) : path_end);
 }
 
 }  // namespace
 
 std::string source_of(const std::string& name, const Witness& witness) {
-    std::string kind = kind_of(name);
-    if (kind == "companion" || !witness.working()) return kind;
+    std::string extension = extension_of(name);
+    if (kinds::row_accompanied_by(extension) != kinds::no_row) return "companion";
+    std::uint8_t row = kinds::row_of_last_three(extension);
+    std::string kind = row == kinds::no_row ? "listing" : kinds::kind_name(kinds::kind_of[row]);
+    if (!witness.working()) return kind;
     std::size_t dot = name.find('.');
     std::string stem = dot == std::string::npos ? "" : name.substr(0, dot + 1);
-    std::string extension = extension_of(name);
-    if (!stem.empty() && ((extension == "LHA" && witness.opened.count(stem + "ADS")) ||
-                          (extension == "SDN" && witness.opened.count(stem + "SDA"))))
-        return "companion";
+    std::string companion(kinds::companion_of(row));
+    if (!stem.empty() && !companion.empty() && witness.opened.count(stem + companion)) return "companion";
     if (witness.opened.count("FILES.BBS")) return "listing";
     if (witness.description_file_left) return "archive";
-    if (kind == "archive") return "listing";  // the archive held nothing: an allfiles list
+    if (row != kinds::no_row && kinds::kind_of[row] == kinds::Kind::archive) return "listing";  // the archive held nothing: an allfiles list
     return kind;
+}
+
+std::vector<std::string> every_source() {
+    std::vector<std::string> sources;
+    for (std::uint8_t kind = 0; kind < static_cast<std::uint8_t>(kinds::Kind::variants); ++kind) {
+        sources.push_back(kinds::kind_names[kind]);
+        if (kind == static_cast<std::uint8_t>(kinds::Kind::archive)) sources.push_back("companion");
+    }
+    sources.push_back("listing");
+    return sources;
 }
 
 }  // namespace filemgr

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace filemgr {
 
@@ -19,7 +20,11 @@ struct Witness {
     void drain();
 };
 
-// "archive", "companion", "picture", "sound", "module" or "listing".
+// The source of an imported description, as TAGWRITE chose it: the kind of the
+// file's row in the kinds table ("archive", "picture", "sound", "module", "text
+// art"), "companion" or "listing".
 std::string source_of(const std::string& name, const Witness& witness);
+// Every source source_of can give, each kind followed by what stands in for it.
+std::vector<std::string> every_source();
 
 }  // namespace filemgr

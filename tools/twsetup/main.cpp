@@ -15,14 +15,10 @@
 #include "platform/host/host_program.h"
 #include "platform/platform.h"
 #include "shared/config_block.h"
-#include "shared/file_manager_contract.h"
-#include "shared/new_kinds.h"
+#include "shared/kinds.h"
 #include "tagwright_version.h"
 
 namespace {
-
-// The extension table, in the order of the block's switches.
-constexpr const auto& extensions = contract::extension_names;
 
 void usage(std::FILE* to) {
     std::fputs(
@@ -101,61 +97,42 @@ void for_each_word(const std::string& list, Take take) {
     }
 }
 
-void switch_extensions(const std::string& option, const std::string& list, ConfigBlock& block, bool on) {
-    for_each_word(list, [&](const std::string& word) {
-        bool known = false;
-        for (std::size_t i = 0; i < extension_count; ++i)
-            if (word == "ALL" || word == extensions[i] || (word.size() == 3 && i == 12 && word.rfind("SC", 0) == 0)) {
-                block.extension_enabled[i] = on ? 1 : 0;
-                known = true;
-            }
-        if (!known) fail(option + ": " + word + " is none of the 20 extensions");
-    });
+// The row a word names among the rows of one kind of switch (the bytes of the
+// first twenty, or the bits of the newer ones): by any of its names.
+std::uint8_t named_row(const std::string& word, bool in_byte) {
+    std::uint8_t row = kinds::row_named(word);
+    return row != kinds::no_row && kinds::switches[row].in_byte == in_byte ? row : kinds::no_row;
 }
 
-// ---- The newer kinds: switch bits of reserved_word ----------------------------
-
-// The switch bit a word names: a row by any of its extensions, VARIANTS bit 31.
-bool newer_kind_bit(const std::string& word, std::uint8_t& bit) {
-    if (word == "VARIANTS") {
-        bit = newer_variants_bit;
-        return true;
-    }
-    for (std::uint8_t row = 0; row < new_kind_count; ++row) {
-        std::string names = std::string(" ") + new_kind_names[row] + " ";
-        if (names.find(" " + word + " ") != std::string::npos) {
-            bit = row;
-            return true;
-        }
-    }
-    return false;
-}
-
-void switch_newer_kinds(const std::string& option, const std::string& list, ConfigBlock& block, bool on) {
+// Sets the switch of every row of that kind named in the list (ALL: every one;
+// VARIANTS: the newer variants). none_of names what the list takes, for the error.
+void switch_rows(const std::string& option, const std::string& list, ConfigBlock& block, bool in_byte, bool on,
+                 const char* none_of) {
     for_each_word(list, [&](const std::string& word) {
-        std::uint8_t bit = 0;
+        std::uint8_t row = named_row(word, in_byte);
         if (word == "ALL") {
-            for (std::uint8_t row = 0; row < new_kind_count; ++row)
-                block.reserved_word = with_switch_bit(block.reserved_word, row, on);
-            block.reserved_word = with_switch_bit(block.reserved_word, newer_variants_bit, on);
-        } else if (newer_kind_bit(word, bit)) {
-            block.reserved_word = with_switch_bit(block.reserved_word, bit, on);
+            for (std::uint8_t each = 0; each < kinds::count; ++each)
+                if (kinds::switches[each].in_byte == in_byte) kinds::set_switch(block, each, on);
+        } else if (!in_byte && word == "VARIANTS") {
+            kinds::set_switch(block, kinds::variants_row, on);
+        } else if (row != kinds::no_row) {
+            kinds::set_switch(block, row, on);
         } else {
-            fail(option + ": " + word + " is none of the newer kinds");
+            fail(option + ": " + word + " is none of " + none_of);
         }
     });
 }
 
-void show_newer_kinds(const ConfigBlock& block) {
-    std::printf("newer kinds on    ");
-    for (std::uint8_t row = 0; row < new_kind_count; ++row) {
-        if (!new_kind_on(block, row)) continue;
-        std::string names = new_kind_names[row];
+void show_rows(const ConfigBlock& block, bool in_byte) {
+    for (std::uint8_t row = 0; row < kinds::count; ++row) {
+        if (kinds::switches[row].in_byte != in_byte || row == kinds::variants_row || !kinds::switched_on(block, row))
+            continue;
+        std::string names = kinds::names[row];
         for (char& c : names)
             if (c == ' ') c = '/';
         std::printf(" %s", names.c_str());
     }
-    std::printf("\nnewer variants     %s\n", newer_variants_on(block) ? "on" : "off");
+    std::printf("\n");
 }
 
 // A damaged or hand-made block may hold any byte: control bytes and bytes
@@ -199,10 +176,10 @@ void show(const ConfigBlock& block) {
     std::printf("retrieve_ads       %s\n", block.retrieve_ads ? "yes" : "no");
     std::printf("retrieve_sda       %s\n", block.retrieve_sda ? "yes" : "no");
     std::printf("extensions on     ");
-    for (std::size_t i = 0; i < extension_count; ++i)
-        if (block.extension_enabled[i]) std::printf(" %s", extensions[i]);
-    std::printf("\n");
-    show_newer_kinds(block);
+    show_rows(block, true);
+    std::printf("newer kinds on    ");
+    show_rows(block, false);
+    std::printf("newer variants     %s\n", kinds::newer_variants_on(block) ? "on" : "off");
 }
 
 struct Setting {
@@ -249,10 +226,10 @@ void apply(const Setting& setting, ConfigBlock& block) {
     else if (option == "--files-bbs") block.use_files_bbs = yes_no(option, value);
     else if (option == "--files-bbs-columns") columns(option, value, block.files_bbs_nameoff, block.files_bbs_descoff);
     else if (option == "--allfiles-columns") columns(option, value, block.allfiles_nameoff, block.allfiles_descoff);
-    else if (option == "--enable") switch_extensions(option, value, block, true);
-    else if (option == "--disable") switch_extensions(option, value, block, false);
-    else if (option == "--enable-new") switch_newer_kinds(option, value, block, true);
-    else if (option == "--disable-new") switch_newer_kinds(option, value, block, false);
+    else if (option == "--enable") switch_rows(option, value, block, true, true, "the 20 extensions");
+    else if (option == "--disable") switch_rows(option, value, block, true, false, "the 20 extensions");
+    else if (option == "--enable-new") switch_rows(option, value, block, false, true, "the newer kinds");
+    else if (option == "--disable-new") switch_rows(option, value, block, false, false, "the newer kinds");
     else if (option == "--ads") block.retrieve_ads = yes_no(option, value);
     else if (option == "--sda") block.retrieve_sda = yes_no(option, value);
 }
