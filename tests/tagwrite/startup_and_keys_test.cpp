@@ -28,6 +28,8 @@ TEST(TargetPath, SplitsIntoItsNameParts) {
         {"C:\\FILES\\FOO.ADS", "ADS", 9, "FOO.ADS", "C:\\FILES\\", "C:\\FILES\\FOO."},
         {"ab", "AB", 0, "ab", "", ""},  // shorter than three characters: all of it, nothing before it
         {"x", "X", 0, "x", "", ""},
+        // A long name on the host: its stem runs to the last dot.
+        {"C:\\FILES\\my tools.v2.lha", "LHA", 9, "my tools.v2.lha", "C:\\FILES\\", "C:\\FILES\\my tools.v2."},
     };
     for (const Case& c : cases) {
         split_target_path(c.path);
