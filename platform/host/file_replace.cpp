@@ -1,4 +1,4 @@
-// Replacing a file on the host safely, and the lock that lets writers take turns.
+// Replacing a file on the host safely: temporary file, flush, rename.
 
 #include "platform/host/file_replace.h"
 
@@ -11,84 +11,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
-#include <list>
-#include <thread>
-#include <utility>
 #include <vector>
+
+#include "platform/host/file_basics.h"
+#include "platform/host/file_lock.h"
 
 namespace host_files {
 namespace {
 
 constexpr std::size_t random_letters = 8;
 constexpr std::size_t name_part_limit = 100;  // keeps the temporary name within NAME_MAX
-constexpr auto lock_patience = std::chrono::seconds(60);
-constexpr auto lock_poll = std::chrono::milliseconds(5);
-
-using Identity = std::pair<dev_t, ino_t>;
-
-// Locks this process holds. flock conflicts between two descriptors of one process
-// too, so a second FileLock on the same object joins the first instead of waiting.
-struct HeldLock {
-    std::vector<Identity> objects;
-    std::vector<int> descriptors;
-    int users = 0;
-};
-std::list<HeldLock> held_locks;
-
-HeldLock* held_lock_of(const Identity& object) {
-    for (HeldLock& lock : held_locks)
-        for (const Identity& id : lock.objects)
-            if (id == object) return &lock;
-    return nullptr;
-}
-
-std::string folder_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string reason(int error_number) {
-    if (error_number == EFBIG) return "the file size limit (ulimit -f) is too small for it";
-    return std::strerror(error_number);
-}
-
-// What a lock on path is taken on: the file a link names, the folder of a
-// missing file (or of anything that is neither a plain file nor a folder).
-bool lock_object(const std::string& path, std::string& object, std::string& error) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
-        char real[PATH_MAX];
-        if (!realpath(path.c_str(), real)) {
-            error = path + ": " + reason(errno);
-            return false;
-        }
-        object = real;
-        return true;
-    }
-    object = folder_of(path);
-    if (stat(object.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = path + ": its folder cannot be reached";
-        return false;
-    }
-    return true;
-}
-
-bool identity_of(const std::string& path, Identity& id) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    id = {st.st_dev, st.st_ino};
-    return true;
-}
 
 bool write_all(int fd, const char* bytes, std::size_t count, int& error_number) {
     while (count > 0) {
@@ -249,18 +183,9 @@ bool replace_with(const std::string& host_path, AtLink at_link, std::string& err
     sync_folder(folder_of(target.path));
     // A lock this process holds on longer than this write (a read-modify-write
     // around it) now covers the new file as well.
-    HeldLock* held = nullptr;
-    Identity old_file{target.st.st_dev, target.st.st_ino}, folder;
-    if (target.exists) held = held_lock_of(old_file);
-    else if (identity_of(folder_of(target.path), folder)) held = held_lock_of(folder);
-    struct stat st;
-    if (held && fstat(kept, &st) == 0) {
-        if (target.exists) std::erase(held->objects, old_file);  // its number may be given to another file
-        held->objects.push_back({st.st_dev, st.st_ino});
-        held->descriptors.push_back(kept);
-    } else {
-        close(kept);
-    }
+    FileIdentity covered{target.st.st_dev, target.st.st_ino};
+    if (target.exists || identity_of(folder_of(target.path), covered)) carry_lock_to_new_file(covered, target.exists, kept);
+    else close(kept);
     return true;
 }
 
@@ -290,64 +215,6 @@ bool replace_file_from(const std::string& host_path, int source_fd, std::string&
             if (!write_all(out, block, static_cast<std::size_t>(got), error_number)) return false;
         }
     });
-}
-
-FileLock::FileLock(const std::string& host_path, Wait wait) {
-    auto deadline = std::chrono::steady_clock::now() + lock_patience;
-    for (;;) {
-        std::string object;
-        if (!lock_object(host_path, object, error_)) return;
-        Identity id;
-        if (std::chrono::steady_clock::now() > deadline) {
-            error_ = host_path + ": cannot be locked: it keeps changing";
-            return;
-        }
-        if (!identity_of(object, id)) continue;  // gone between two looks: look again
-        if (HeldLock* held = held_lock_of(id)) {
-            ++held->users;
-            key_ = held;
-            return;
-        }
-        int fd = open(object.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0 || Identity{st.st_dev, st.st_ino} != id) {
-            if (fd >= 0) close(fd);
-            if (fd < 0 && errno != ENOENT) {
-                error_ = host_path + ": cannot be locked: " + reason(errno);
-                return;
-            }
-            continue;
-        }
-        while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK || wait == Wait::not_at_all || std::chrono::steady_clock::now() > deadline) {
-                busy_ = errno == EWOULDBLOCK;
-                error_ = host_path + (busy_ ? ": another program is writing it" : ": cannot be locked: " + reason(errno));
-                close(fd);
-                return;
-            }
-            std::this_thread::sleep_for(lock_poll);
-        }
-        // The name may lead elsewhere now: a writer before this one renamed a new
-        // file into place, or a missing file was created.
-        std::string now;
-        Identity now_id;
-        if (lock_object(host_path, now, error_) && identity_of(now, now_id) && now_id == id) {
-            held_locks.push_back(HeldLock{{id}, {fd}, 1});
-            key_ = &held_locks.back();
-            return;
-        }
-        close(fd);
-        if (!error_.empty()) return;
-    }
-}
-
-FileLock::~FileLock() {
-    if (!key_) return;
-    HeldLock* held = static_cast<HeldLock*>(key_);
-    if (--held->users > 0) return;
-    for (int fd : held->descriptors) close(fd);
-    held_locks.remove_if([held](const HeldLock& lock) { return &lock == held; });
 }
 
 }  // namespace host_files

@@ -2,10 +2,12 @@
 // The one way every program on the host replaces a file: a private temporary file
 // in the same folder, written, flushed to disk and renamed over the old one, so a
 // crash, a full disk or a file-size limit leaves the old file or the new one,
-// whole. Writers of one file take turns through an advisory lock.
+// whole. Writers of one file take turns through its FileLock (file_lock.h).
 
 #include <string>
 #include <string_view>
+
+#include "platform/host/file_lock.h"
 
 namespace host_files {
 
@@ -31,31 +33,5 @@ bool replace_file(const std::string& host_path, std::string_view bytes, std::str
 // The same with the bytes read from source_fd to its end.
 bool replace_file_from(const std::string& host_path, int source_fd, std::string& error,
                        AtLink at_link = AtLink::replace_target);
-
-// An advisory lock (flock) held while it lives, for a read-modify-write of a file:
-// take it, read, change, replace_file, let it go. It locks the file a link names
-// (a missing file: its folder; a folder: the folder itself), checks after waiting
-// that the name still leads to what it locked (a writer before it may have renamed
-// a new file into place) and tries again when not. A lock this process already
-// holds on the same object is shared, never waited for. Lock descriptors are not
-// inherited by child programs.
-class FileLock {
-public:
-    enum class Wait { up_to_a_minute, not_at_all };
-    explicit FileLock(const std::string& host_path, Wait wait = Wait::up_to_a_minute);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    bool held() const { return key_ != nullptr; }
-    // Why it is not held: another program holds it, or the path cannot be reached.
-    const std::string& error() const { return error_; }
-    bool busy() const { return busy_; }
-
-private:
-    void* key_ = nullptr;
-    std::string error_;
-    bool busy_ = false;
-};
 
 }  // namespace host_files

@@ -2,14 +2,20 @@
 // what must never happen there or outside it.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "platform/host/child_process.h"
 #include "tests/adapters/archive_fixtures.h"
 #include "tests/support/test_support.h"
 #include "tools/adapters/adapter.h"
@@ -327,6 +333,49 @@ TEST_P(AdapterTail, ReadsTheCommandTail) {
     EXPECT_EQ(request.archive, c.archive);
     EXPECT_EQ(request.want_file_id, c.file_id);
     EXPECT_EQ(request.want_desc, c.desc);
+}
+
+// The Debian archiver the adapter runs (in a session of its own) hangs. Stopping
+// the adapter, or killing it with whatever it started at a time limit as filemgr
+// does to a run of TAGWRITE, leaves no archiver running; a stopped adapter also
+// removes its private folder.
+TEST(AdapterStop, NoArchiverOutlivesAStoppedAdapter) {
+    enum class Stop { sigterm, sigint, time_limit };
+    for (Stop stop : {Stop::sigterm, Stop::sigint, Stop::time_limit}) {
+        TempDir work;
+        for (const char* folder : {"area", "ra", "tools", "tmp"}) std::filesystem::create_directories(work / folder);
+        test_support::write_file(work / "tools/unzip", "#!/bin/sh\necho $$ > '" + (work / "pid") + "'\nexec /bin/sleep 300\n");
+        std::filesystem::permissions(work / "tools/unzip", std::filesystem::perms::owner_all);
+        test_support::write_file(work / "area/GAME.ZIP", "PK\x03\x04");
+
+        child_process::Command command;
+        command.program = test_support::bin_dir() + "/PKUNZIP.EXE";
+        command.arguments = {work / "area/GAME.ZIP", "file_id.diz"};
+        command.environment = test_support::environment_with({"PATH=" + (work / "tools"), "TMPDIR=" + (work / "tmp")});
+        command.folder = work / "ra";
+        child_process::Waiting waiting;
+        waiting.deadline = child_process::deadline_in(stop == Stop::time_limit ? 2 : 60);
+        child_process::Child adapter(command);
+        ASSERT_TRUE(adapter.started()) << adapter.error();
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (test_support::read_file(work / "pid").empty() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string pid = test_support::read_file(work / "pid");
+        ASSERT_FALSE(pid.empty()) << "the archiver never started";
+        if (stop != Stop::time_limit) kill(adapter.pid(), stop == Stop::sigterm ? SIGTERM : SIGINT);
+        child_process::Outcome outcome = adapter.wait(waiting);
+
+        EXPECT_TRUE(test_support::process_ended(static_cast<pid_t>(std::stol(pid)))) << static_cast<int>(stop);
+        if (stop == Stop::time_limit) {
+            EXPECT_TRUE(outcome.timed_out);
+        } else {
+            EXPECT_FALSE(outcome.timed_out) << static_cast<int>(stop);
+            EXPECT_TRUE(outcome.killed_by_signal()) << static_cast<int>(stop);
+            EXPECT_EQ(WTERMSIG(outcome.status), stop == Stop::sigterm ? SIGTERM : SIGINT);
+            EXPECT_EQ(fixtures::names_in(work / "tmp"), std::vector<std::string>()) << static_cast<int>(stop);
+        }
+        EXPECT_EQ(fixtures::names_in(work / "ra"), std::vector<std::string>()) << static_cast<int>(stop);
+    }
 }
 
 using adapters::Kind;

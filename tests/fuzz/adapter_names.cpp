@@ -4,15 +4,16 @@
 // some letter case are ever asked for, every spelling the listing shows of them
 // is, and the tail's archive is never a switch. No archiver is started.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The choice is made by functions private to the adapter, so its source is
-// compiled into this target; nothing here calls what starts a program.
-#include "tools/adapters/adapter.cpp"
 #include "tests/fuzz/fuzz_support.h"
+#include "tools/adapters/lsar_listing.h"
+#include "tools/adapters/member_names.h"
+#include "tools/adapters/request.h"
 
 namespace {
 

@@ -1,21 +1,27 @@
 #include "tests/support/test_support.h"
 
-#include <algorithm>
-#include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+#include <string_view>
+
+#include "platform/host/child_process.h"
+
+extern char** environ;
 
 namespace test_support {
+namespace {
+
+std::string_view name_of_setting(std::string_view setting) { return setting.substr(0, setting.find('=')); }
+
+}  // namespace
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tagwright-test-XXXXXX").string();
@@ -53,6 +59,16 @@ std::vector<std::string> names_in(const std::string& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+    std::vector<std::string> result;
+    for (char** entry = environ; entry && *entry; ++entry) result.emplace_back(*entry);
+    for (const std::string& change : changes) {
+        std::erase_if(result, [&](const std::string& setting) { return name_of_setting(setting) == name_of_setting(change); });
+        if (change.size() > name_of_setting(change).size() + 1) result.push_back(change);
+    }
+    return result;
 }
 
 Text dos(const std::string& host_path) {
@@ -97,6 +113,12 @@ void empty_ring(const std::string& bda_path) {
     write_file(bda_path, area);
 }
 
+bool process_ended(pid_t pid) {
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close_paren = stat.rfind(')');
+    return close_paren == std::string::npos || stat.substr(close_paren + 2, 1) == "Z";
+}
+
 std::string bin_dir() {
     const char* from_environment = std::getenv("TAGWRIGHT_BIN");
 #ifdef TAGWRIGHT_BIN
@@ -112,39 +134,31 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
     TempDir scratch;
     std::string in_path = scratch / "in", out_path = scratch / "out";
     write_file(in_path, input);
-    pid_t child = fork();
-    if (child == 0) {
-        setpgid(0, 0);  // a group of its own, so that a hung run is stopped with all it started
-        for (const std::string& setting : environment) {
-            std::size_t eq = setting.find('=');
-            std::string name = setting.substr(0, eq), value = setting.substr(eq + 1);
-            if (value.empty()) unsetenv(name.c_str());
-            else setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (!freopen(in_path.c_str(), "rb", stdin) || !freopen(out_path.c_str(), "wb", stdout)) _exit(126);
-        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-        dup2(fileno(stdout), STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(program.c_str(), argv.data());
-        _exit(127);
+    child_process::Command command;
+    command.environment = environment_with(environment);
+    command.program = program;
+    if (program.find('/') == std::string::npos) {
+        const char* path = nullptr;
+        for (const std::string& setting : command.environment)
+            if (setting.starts_with("PATH=")) path = setting.c_str() + 5;
+        command.program = child_process::find_on_path(program, path ? path : "/bin:/usr/bin");
     }
-    setpgid(child, child);
+    command.name = program;
+    command.arguments = arguments;
+    command.folder = folder;
+    int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    command.input = in;
+    command.output = command.errors = out;
+    child_process::Waiting waiting;
+    waiting.deadline = child_process::deadline_in(time_limit_seconds);
+    child_process::Outcome outcome = child_process::run(command, waiting);
+    close(in);
+    close(out);
     RunResult result;
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(-child, SIGKILL);
-            waitpid(child, &status, 0);
-            result.timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = read_file(out_path);
+    result.exit_code = outcome.started ? outcome.exit_code() : 127;
+    result.timed_out = outcome.timed_out;
+    result.output = outcome.started ? read_file(out_path) : program + ": cannot be started: " + outcome.error + "\n";
     return result;
 }
 

@@ -2,6 +2,8 @@
 // Small helpers that every test suite shares: a temporary folder that cleans up
 // after itself, whole-file reads and writes, and running a built program.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,11 +47,18 @@ std::vector<std::uint16_t> ring_keys(const std::string& area);
 // What the file manager does once it has read the keys: head := tail.
 void empty_ring(const std::string& bda_path);
 
+// This process's environment with the changes made in order: "NAME=value" sets
+// NAME, "NAME=" removes it.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes);
+
+// Whether a process has ended: no longer there, or a zombie waiting for its parent.
+bool process_ended(pid_t pid);
+
 // Folder of the built programs (TAGWRITE.EXE and its neighbours).
 std::string bin_dir();
 
 struct RunResult {
-    int exit_code = -1;  // -1 when killed by a signal or stopped at the time limit
+    int exit_code = -1;  // -1 when killed by a signal or stopped at the time limit, 127 when it could not start
     std::string output;  // standard output and standard error together
     bool timed_out = false;
 };
@@ -59,7 +68,7 @@ constexpr int default_time_limit_seconds = 120;
 // Runs program (searched on PATH when it holds no "/") with arguments and extra
 // environment settings ("NAME=value"; a setting "NAME=" with nothing after it
 // removes NAME), feeding input on standard input, in folder when one is given,
-// for at most time_limit_seconds.
+// for at most time_limit_seconds; then it and everything it started are killed.
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
               const std::vector<std::string>& environment = {}, const std::string& input = "",
               const std::string& folder = "", int time_limit_seconds = default_time_limit_seconds);

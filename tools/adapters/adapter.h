@@ -5,25 +5,13 @@
 // archiver that reads the archive extract FILE_ID.DIZ and DESC.SDI into a
 // private folder, and copies only regular files of those names, and only those
 // that the archiver reported extracted without error, into the current folder.
-// Every failure ends quietly, exit 0.
+// Every failure ends quietly, exit 0. A stop (SIGINT, SIGTERM, SIGHUP) kills the
+// archiver at work and removes the private folder; the adapter then ends of
+// that signal.
 
-#include <string>
-#include <vector>
+#include "tools/adapters/request.h"
 
 namespace adapters {
-
-enum class Kind { pkunzip, pkunpak, arj, lha, rar, zoo, pak, sevenzip };
-
-// What the command tail asks for.
-struct Request {
-    bool valid = false;  // a known command and an archive were given
-    std::string archive;
-    bool want_file_id = false;  // FILE_ID.DIZ
-    bool want_desc = false;     // DESC.SDI
-};
-
-// Reads the arguments that follow the program name.
-Request parse_request(Kind kind, const std::vector<std::string>& arguments);
 
 // The whole adapter; returns the exit code (always 0).
 int run_adapter(Kind kind, int argc, char** argv);

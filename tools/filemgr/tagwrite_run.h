@@ -1,7 +1,8 @@
 #pragma once
-// Starting TAGWRITE for one file: in a process group of its own (so that
-// stopping filemgr, or a run that passes its time limit, stops the archivers and
-// the editor it started too), with the terminal handed to it while it runs.
+// Starting TAGWRITE for one file: in a process group of its own, with the
+// terminal handed to it while it runs. Stopping filemgr, or a run that passes its
+// time limit, stops the archivers and the editor it started too, even those in
+// sessions of their own.
 
 #include <string>
 #include <vector>

@@ -1,0 +1,37 @@
+#pragma once
+// Running one Debian archiver: found on PATH (never through a shell), in a
+// session of its own, within the adapter's time limit, its output kept in files
+// of the scratch folder.
+
+#include <string>
+#include <vector>
+
+#include "tools/adapters/scratch_folder.h"
+
+namespace adapters {
+
+// What one run of a Debian archiver came to.
+struct ToolRun {
+    bool ended = false;    // it was found, started and ended by itself
+    bool crashed = false;  // it was killed by a signal that the adapter did not send
+    int exit_code = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+    std::string all() const { return out + "\n" + err; }
+};
+
+// Starts the adapter's clock: the time limit holds for the whole adapter, however
+// many archivers it runs. SIGINT, SIGTERM and SIGHUP from then on kill the
+// archiver that runs and start no other; end_as_stopped then ends the adapter of
+// that signal.
+void start_adapter_clock();
+void end_as_stopped();
+
+// Whether PATH names a program file of that name.
+bool program_exists(const std::string& tool);
+
+// Runs tool with these arguments in folder; what it writes goes to files of scratch.
+ToolRun run_archiver(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
+                     const ScratchFolder& scratch);
+
+}  // namespace adapters

@@ -1,0 +1,43 @@
+#include "tools/adapters/request.h"
+
+#include "tools/adapters/member_names.h"
+
+namespace adapters {
+namespace {
+
+bool has_command_word(Kind kind) { return kind != Kind::pkunzip && kind != Kind::pkunpak; }
+
+}  // namespace
+
+Request parse_request(Kind kind, const std::vector<std::string>& arguments) {
+    Request request;
+    std::size_t next = 0;
+    if (has_command_word(kind)) {
+        if (arguments.empty()) return request;
+        std::string command = upper(arguments[0]);
+        if (command != "E" && command != "X") return request;
+        next = 1;
+    }
+    bool any_name = false;
+    for (; next < arguments.size(); ++next) {
+        const std::string& word = arguments[next];
+        // Switches begin with "-"; the DOS "/" is not taken, as it begins every
+        // Linux path.
+        if (word.empty() || word[0] == '-') continue;
+        if (request.archive.empty()) {
+            request.archive = word;
+            continue;
+        }
+        any_name = true;
+        std::string name = upper(word);
+        if (name == file_id_name) request.want_file_id = true;
+        if (name == desc_name) request.want_desc = true;
+    }
+    // No names at all means every file, as with the DOS archivers; of those only
+    // the two descriptions are ever taken.
+    if (!any_name) request.want_file_id = request.want_desc = true;
+    request.valid = !request.archive.empty();
+    return request;
+}
+
+}  // namespace adapters
