@@ -17,7 +17,8 @@ bool holds_at(std::string_view line, std::size_t from, std::string_view name) {
 
 bool is_placeholder(std::string_view first_line, std::string_view name) {
     if (first_line.size() != placeholder_length_for(name.size()) || !holds_at(first_line, 0, name)) return false;
-    return name.size() < placeholder_length || first_line.back() == ' ';
+    // Only a host name reaches 13 characters.
+    return !platform::long_names || name.size() < placeholder_length || first_line.back() == ' ';
 }
 
 bool entry_names(std::string_view line, std::string_view name, std::uint16_t column) {
@@ -30,20 +31,6 @@ bool entry_names(std::string_view line, std::string_view name, std::uint16_t col
     if (quoted) after += 2;
     else if (!holds_at(line, from, name)) return false;
     return after == line.size() || line[after] == ' ' || line[after] == '\t';
-}
-
-bool has_dos_name_shape(std::string_view name) {
-    std::size_t dot = name.size();
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c == ' ' || c == '"' || c == '\t') return false;
-        if (c == '.') {
-            if (dot != name.size()) return false;  // a second dot
-            dot = i;
-        }
-    }
-    std::size_t extension = dot == name.size() ? 0 : name.size() - dot - 1;
-    return dot >= 1 && dot <= 8 && extension <= 3 && !(dot < name.size() && extension == 0);
 }
 
 }  // namespace contract

@@ -79,8 +79,25 @@ bool entry_names(std::string_view line, std::string_view name, std::uint16_t col
 // listed as DOS lists it: padded to the description column. Any other name is
 // written as it stands, in double quotes when it holds a blank, and its
 // description follows it after one blank.
-bool has_dos_name_shape(std::string_view name);
+// (Inline, so that only a build that calls it, the host's, carries it.)
+constexpr bool has_dos_name_shape(std::string_view name) {
+    std::size_t dot = name.size();
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == ' ' || c == '"' || c == '\t') return false;
+        if (c == '.') {
+            if (dot != name.size()) return false;  // a second dot
+            dot = i;
+        }
+    }
+    std::size_t extension = dot == name.size() ? 0 : name.size() - dot - 1;
+    return dot >= 1 && dot <= 8 && extension <= 3 && !(dot < name.size() && extension == 0);
+}
 // The name as a listing writes it: bare, or in double quotes when it holds a blank.
-constexpr bool name_needs_quotes(std::string_view name) { return name.find(' ') != std::string_view::npos; }
+constexpr bool name_needs_quotes(std::string_view name) {
+    for (char c : name)
+        if (c == ' ') return true;
+    return false;
+}
 
 }  // namespace contract

@@ -1,6 +1,7 @@
 #include "tagwrite/archive_import.h"
 
 #include "platform/platform.h"
+#include "shared/file_manager_contract.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/run_state.h"
 #include "tagwrite/text_reader.h"
@@ -85,7 +86,8 @@ bool start_program(const Text& program, const Text& command_tail) {
 }
 
 bool tail_argument(std::string_view before, const Text& path, std::size_t after, Text& tail) {
-    bool quoted = path.view().find(' ') != std::string_view::npos;
+    // Only a host path can hold a blank.
+    bool quoted = platform::long_names && contract::name_needs_quotes(path.view());
     std::size_t length = before.size() + path.size() + (quoted ? 2 : 0);
     // Cut short, the path could name another file.
     if (length + after > platform::command_tail_limit) return false;

@@ -16,7 +16,7 @@ Text kind_extension() {
     if (!platform::long_names) return run.target_extension;
     std::string_view name = run.target_name.view();
     std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? Text() : upcase_text(Text(name.substr(dot + 1)));
+    return dot == std::string_view::npos ? Text() : upcase_text(Text(std::string_view(name.data() + dot + 1, name.size() - dot - 1)));
 }
 
 std::uint8_t row_of_target(const Text& extension) {

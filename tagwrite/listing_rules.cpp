@@ -36,30 +36,15 @@ Text from_description_column(const Text& line, ListingColumns columns) {
 
 Text listing_entry_text(const Text& line, const Text& name, ListingColumns columns) {
     std::size_t at = column_of(columns.name) - 1;
-    std::string_view rest = line.view().substr(at < line.size() ? at : line.size());
-    bool quoted = rest.size() >= name.size() + 2 && rest[0] == '"' && rest.substr(1, name.size()) == name.view() &&
-                  rest[name.size() + 1] == '"';
+    // No substr here: the DOS build has nothing to throw with.
+    std::string_view rest(line.data() + (at < line.size() ? at : line.size()), at < line.size() ? line.size() - at : 0);
+    bool quoted = rest.size() >= name.size() + 2 && rest[0] == '"' &&
+                  std::string_view(rest.data() + 1, name.size()) == name.view() && rest[name.size() + 1] == '"';
     if (!platform::long_names || (!quoted && contract::has_dos_name_shape(name.view())))
         return from_description_column(line, columns);
     at += name.size() + (quoted ? 2 : 0);
     while (at < line.size() && (line[at] == blank || line[at] == '\t')) ++at;
     return line.part(at);
-}
-
-std::string_view leading_name(std::string_view line, ListingColumns columns) {
-    std::size_t from = column_of(columns.name) - 1, end = from;
-    if (from >= line.size()) return {};
-    if (line[from] == '"') {
-        ++from;
-        end = line.find('"', from);
-        if (end == std::string_view::npos) return {};
-    } else {
-        while (end < line.size() && line[end] != blank && line[end] != '\t') ++end;
-    }
-    std::string_view name = line.substr(from, end - from);
-    if (name == "." || name == ".." || name.find('\\') != std::string_view::npos || name.find('/') != std::string_view::npos)
-        return {};
-    return name;
 }
 
 ContinuationKind classify_continuation(const Text& line, ListingColumns columns) {

@@ -27,7 +27,22 @@ Text listing_entry_text(const Text& line, const Text& name, ListingColumns colum
 // begins with one, else up to a blank, a TAB or the line's end. Empty when the line
 // begins with neither a name nor a whole quoted one, or when the name could not
 // be a file's (it holds a path separator, or is "." or "..").
-std::string_view leading_name(std::string_view line, ListingColumns columns);
+// (Inline, so that only a build that calls it, the host's, carries it.)
+constexpr std::string_view leading_name(std::string_view line, ListingColumns columns) {
+    std::size_t from = columns.name == 0 ? 0 : columns.name - 1u, end = from;
+    if (from >= line.size()) return {};
+    if (line[from] == '"') {
+        end = ++from;
+        while (end < line.size() && line[end] != '"') ++end;
+        if (end == line.size()) return {};
+    } else {
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    }
+    std::string_view name(line.data() + from, end - from);
+    for (char c : name)
+        if (c == '\\' || c == '/') return {};
+    return name == "." || name == ".." ? std::string_view() : name;
+}
 
 enum class ContinuationKind : std::uint8_t { free_text, indented, none };
 // Whether the line continues the description above it, and how.
