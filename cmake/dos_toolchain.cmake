@@ -13,8 +13,8 @@ set(CMAKE_BUILD_TYPE "" CACHE STRING "" FORCE)
 set(dos_cxx_flags
     -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -Os -ffreestanding -fno-pie -fno-exceptions -fno-rtti -nostdlib
     -fno-stack-protector -fcf-protection=none -fno-asynchronous-unwind-tables -fno-unwind-tables
-    -fno-threadsafe-statics -fno-gnu-unique -fno-delete-null-pointer-checks -ffunction-sections -fdata-sections
-    -DTAGWRIGHT_DOS -Wall -Wextra)
+    -fno-threadsafe-statics -fno-gnu-unique -fno-delete-null-pointer-checks -ffunction-sections -fdata-sections -DTAGWRIGHT_DOS
+    -Wall -Wextra)
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${dos_cxx_flags}>" "$<$<COMPILE_LANGUAGE:ASM>:-m16>")
 include_directories(${root})
 

@@ -9,6 +9,19 @@
 
 namespace platform {
 
+// ---- What differs between the targets, known when compiling ----------------
+
+#ifdef TAGWRIGHT_DOS
+// DOS: 8.3 names, and a command tail of 126 characters split at blanks.
+constexpr bool long_names = false;
+constexpr std::size_t command_tail_limit = 126;
+#else
+// The host: names of any length, with blanks; a tail as long as a text, in which
+// a double-quoted word is one argument.
+constexpr bool long_names = true;
+constexpr std::size_t command_tail_limit = Text::capacity;
+#endif
+
 // ---- The running program --------------------------------------------------
 
 // Takes the command line; the first call of every program's main.
@@ -50,6 +63,9 @@ bool file_attributes(const Text& path, std::uint8_t& attributes);
 // True when path itself names a plain file: not a folder, device or symbolic link
 // (a link is not followed).
 bool is_regular_file(const Text& path);
+// True when the last name of path stands in its folder exactly as written,
+// letter case counting (on DOS, where case never counts: when it exists).
+bool name_exists_exactly(const Text& path);
 bool delete_file(const Text& path);
 // Writes bytes at a position of an existing file (at most its size; the file grows
 // when they pass its end); true only when they were written. On the host the file
@@ -66,8 +82,8 @@ bool change_directory(const Text& path);
 
 // ---- Child programs -------------------------------------------------------
 
-// Starts the program with the command tail (cut to 126 characters, no shell) and
-// waits for it to end; false when it could not be started.
+// Starts the program with the command tail (at most command_tail_limit characters,
+// no shell) and waits for it to end; false when it could not be started.
 bool run_program(const Text& path, const Text& command_tail);
 
 // ---- BIOS data area (segment 0040h) ---------------------------------------

@@ -1,5 +1,7 @@
 #include "shared/file_manager_contract.h"
 
+#include "platform/platform.h"
+
 namespace contract {
 namespace {
 
@@ -14,14 +16,20 @@ bool holds_at(std::string_view line, std::size_t from, std::string_view name) {
 }  // namespace
 
 bool is_placeholder(std::string_view first_line, std::string_view name) {
-    return first_line.size() == placeholder_length && holds_at(first_line, 0, name);
+    if (first_line.size() != placeholder_length_for(name.size()) || !holds_at(first_line, 0, name)) return false;
+    // Only a host name reaches 13 characters.
+    return !platform::long_names || name.size() < placeholder_length || first_line.back() == ' ';
 }
 
 bool entry_names(std::string_view line, std::string_view name, std::uint16_t column) {
     if (name.empty()) return false;
     std::size_t from = column == 0 ? 0 : column - 1u;
-    if (!holds_at(line, from, name)) return false;
     std::size_t after = from + name.size();
+    // Only the host has names that need quotes.
+    bool quoted = platform::long_names && holds_at(line, from, "\"") && holds_at(line, from + 1, name) &&
+                  holds_at(line, after + 1, "\"");
+    if (quoted) after += 2;
+    else if (!holds_at(line, from, name)) return false;
     return after == line.size() || line[after] == ' ' || line[after] == '\t';
 }
 

@@ -56,16 +56,48 @@ constexpr std::uint8_t boot_ring_end = 0x3E;
 
 // ---- The placeholder ----------------------------------------------------------
 // A file without a description is exported as its name followed by blanks, 13
-// characters in all.
+// characters in all; a name of 13 characters or more (a long name on the host)
+// is followed by one blank.
 constexpr std::size_t placeholder_length = 13;
-// True when first_line is the placeholder for name: exactly 13 characters that
-// begin with name (letter case counting). A real description can look the same.
+constexpr std::size_t placeholder_length_for(std::size_t name_length) {
+    return name_length < placeholder_length ? placeholder_length : name_length + 1;
+}
+// True when first_line is the placeholder for name: exactly as long as the
+// placeholder, beginning with name (letter case counting), and, for a name of 13
+// characters or more, a blank after it. A real description can look the same.
 bool is_placeholder(std::string_view first_line, std::string_view name);
 
 // ---- Where a listing entry begins -----------------------------------------------
 // True when the line holds name (letter case counting) from column (counted from
-// 1; 0 reads as 1) and the name stands alone: a blank, a TAB or the line's end
-// follows it. README is not README.TXT's entry. An empty name matches nothing.
+// 1; 0 reads as 1), bare or in double quotes, and the name stands alone: a blank,
+// a TAB or the line's end follows it (or its closing quote). README is not
+// README.TXT's entry. An empty name matches nothing.
 bool entry_names(std::string_view line, std::string_view name, std::uint16_t column);
+
+// True when name has the shape of a DOS name: 1 to 8 characters, then a dot and
+// 1 to 3 characters or nothing, without blanks or double quotes. Such a name is
+// listed as DOS lists it: padded to the description column. Any other name is
+// written as it stands, in double quotes when it holds a blank, and its
+// description follows it after one blank.
+// (Inline, so that only a build that calls it, the host's, carries it.)
+constexpr bool has_dos_name_shape(std::string_view name) {
+    std::size_t dot = name.size();
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == ' ' || c == '"' || c == '\t') return false;
+        if (c == '.') {
+            if (dot != name.size()) return false;  // a second dot
+            dot = i;
+        }
+    }
+    std::size_t extension = dot == name.size() ? 0 : name.size() - dot - 1;
+    return dot >= 1 && dot <= 8 && extension <= 3 && !(dot < name.size() && extension == 0);
+}
+// The name as a listing writes it: bare, or in double quotes when it holds a blank.
+constexpr bool name_needs_quotes(std::string_view name) {
+    for (char c : name)
+        if (c == ' ') return true;
+    return false;
+}
 
 }  // namespace contract

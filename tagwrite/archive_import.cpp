@@ -1,6 +1,7 @@
 #include "tagwrite/archive_import.h"
 
 #include "platform/platform.h"
+#include "shared/file_manager_contract.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/run_state.h"
 #include "tagwrite/text_reader.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr std::size_t longest_program_path = 79;
-constexpr std::size_t longest_command_tail = 126;
 constexpr std::uint8_t archiver_attribute = 14;  // yellow on black
 constexpr char requested_files[] = " file_id.diz desc.sdi";
 constexpr char first_choice[] = "FILE_ID.DIZ";
@@ -81,8 +81,26 @@ CopyResult copy_text_file(bool delete_source, const Text& source, const Text& de
 }
 
 bool start_program(const Text& program, const Text& command_tail) {
-    if (program.size() > longest_program_path || command_tail.size() > longest_command_tail) return false;
+    if (program.size() > longest_program_path || command_tail.size() > platform::command_tail_limit) return false;
     return platform::run_program(program, command_tail);
+}
+
+bool tail_argument(std::string_view before, const Text& path, std::size_t after, Text& tail) {
+    // Only a host path can hold a blank.
+    bool quoted = platform::long_names && contract::name_needs_quotes(path.view());
+    std::size_t length = before.size() + path.size() + (quoted ? 2 : 0);
+    // Cut short, the path could name another file.
+    if (length + after > platform::command_tail_limit) return false;
+    tail = before;
+    if (quoted) tail.push_back('"');
+    tail.append(path.view());
+    if (quoted) tail.push_back('"');
+    return true;
+}
+
+void run_target_archiver(const Text& archiver, std::string_view options) {
+    Text arguments;
+    if (tail_argument(options, run.target_path, sizeof requested_files - 1, arguments)) run_archiver(archiver, arguments);
 }
 
 void run_archiver(const Text& archiver, const Text& arguments) {
@@ -95,7 +113,7 @@ void run_archiver(const Text& archiver, const Text& arguments) {
     Text program = config_text(run.config.archivers_path) + archiver;
     // A tail that does not fit whole would lose the names asked for, and the
     // archiver would unpack everything into RA's folder.
-    bool fits = arguments.size() + sizeof requested_files - 1 <= longest_command_tail &&
+    bool fits = arguments.size() + sizeof requested_files - 1 <= platform::command_tail_limit &&
                 program.size() <= longest_program_path;
     if (fits && file_exists(program) && platform::change_directory(ra_folder())) {
         platform::console_set_attribute(archiver_attribute);
@@ -131,5 +149,7 @@ void use_companion_file(const Text& companion, bool lf_only) {
     note_written(result);
     // What the sysop edits is only worth editing when it will be imported.
     Text editor = config_text(run.config.editor_name);
-    if (result == CopyResult::copied && !editor.empty()) start_program(editor, description_buffer_path());
+    Text tail;
+    if (result == CopyResult::copied && !editor.empty() && tail_argument("", description_buffer_path(), 0, tail))
+        start_program(editor, tail);
 }

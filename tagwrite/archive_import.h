@@ -20,6 +20,14 @@ CopyResult copy_text_file(bool delete_source, const Text& source, const Text& de
 // asking it for FILE_ID.DIZ and DESC.SDI, and imports the first that appears into
 // the description buffer. The current directory is the same on return.
 void run_archiver(const Text& archiver, const Text& arguments);
+// run_archiver for the target file: options, then the target's path. A path that
+// holds a blank (only a host path can) goes in double quotes; when the whole would
+// not fit in a command tail, the archiver is not run at all.
+void run_target_archiver(const Text& archiver, std::string_view options);
+
+// before + path (in double quotes when it holds a blank) into tail; false, and
+// tail untouched, when that and after more characters would not fit in a command tail.
+bool tail_argument(std::string_view before, const Text& path, std::size_t after, Text& tail);
 
 // Imports an existing companion into the description buffer and opens the
 // buffer in the sysop's editor.

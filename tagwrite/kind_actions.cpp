@@ -102,9 +102,7 @@ constexpr Archiver arj_archiver = signature_archivers[0];
 
 constexpr char module_lead[] = "IBM/Amiga Music Module: ";
 
-void run_on_target(const Archiver& archiver) {
-    run_archiver(archiver.program, Text(archiver.arguments) + run.target_path);
-}
+void run_on_target(const Archiver& archiver) { run_target_archiver(archiver.program, archiver.arguments); }
 
 bool signature_matches(const KindAction& entry) {
     std::uint8_t bytes[16];

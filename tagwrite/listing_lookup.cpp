@@ -1,5 +1,6 @@
 #include "tagwrite/listing_lookup.h"
 
+#include "platform/platform.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/listing_rules.h"
 #include "tagwrite/run_state.h"
@@ -9,6 +10,21 @@
 namespace {
 // Kept outside the stack, and built once rather than once a line.
 Text line, next;
+
+// On the host a file's entry may begin with a long name in small letters, which
+// reads as free text; a line that begins with the name of another file beside
+// the target is that file's entry, and ends the description above it.
+bool names_file_beside_target(const Text& text, ListingColumns columns) {
+    if (!platform::long_names) return false;
+    std::string_view name = leading_name(text.view(), columns);
+    return !name.empty() && name != run.target_name.view() && platform::name_exists_exactly(run.target_dir + name);
+}
+
+ContinuationKind continuation_of(const Text& text, ListingColumns columns) {
+    ContinuationKind kind = classify_continuation(text, columns);
+    return kind == ContinuationKind::free_text && names_file_beside_target(text, columns) ? ContinuationKind::none : kind;
+}
+
 }  // namespace
 
 bool search_listing(const Text& listing, std::uint16_t name_column, std::uint16_t description_column) {
@@ -23,10 +39,10 @@ bool search_listing(const Text& listing, std::uint16_t name_column, std::uint16_
         matched = true;
         TextWriter& writer = shared_text_writer();
         create_text_writer(writer, description_buffer_path());
-        write_text(writer, listing_entry_text(line, columns));
+        write_text(writer, listing_entry_text(line, run.target_name, columns));
         while (!source_ended(reader)) {
             read_line(reader, LineEnds::cr_or_lf, next);
-            ContinuationKind kind = classify_continuation(next, columns);
+            ContinuationKind kind = continuation_of(next, columns);
             if (kind == ContinuationKind::none) break;
             write_text(writer, "\r\n");
             write_text(writer, continuation_text(next, kind, columns));

@@ -1,5 +1,6 @@
 #include "tagwrite/listing_rules.h"
 
+#include "platform/platform.h"
 #include "shared/file_manager_contract.h"
 #include "shared/path_helpers.h"
 
@@ -25,8 +26,25 @@ bool listing_line_matches(std::string_view line, const Text& name, ListingColumn
     return contract::entry_names(line, name.view(), columns.name);
 }
 
-Text listing_entry_text(const Text& line, ListingColumns columns) {
+namespace {
+
+Text from_description_column(const Text& line, ListingColumns columns) {
     return line.part(column_of(columns.description) - 1);
+}
+
+}  // namespace
+
+Text listing_entry_text(const Text& line, const Text& name, ListingColumns columns) {
+    std::size_t at = column_of(columns.name) - 1;
+    // No substr here: the DOS build has nothing to throw with.
+    std::string_view rest(line.data() + (at < line.size() ? at : line.size()), at < line.size() ? line.size() - at : 0);
+    bool quoted = rest.size() >= name.size() + 2 && rest[0] == '"' &&
+                  std::string_view(rest.data() + 1, name.size()) == name.view() && rest[name.size() + 1] == '"';
+    if (!platform::long_names || (!quoted && contract::has_dos_name_shape(name.view())))
+        return from_description_column(line, columns);
+    at += name.size() + (quoted ? 2 : 0);
+    while (at < line.size() && (line[at] == blank || line[at] == '\t')) ++at;
+    return line.part(at);
 }
 
 ContinuationKind classify_continuation(const Text& line, ListingColumns columns) {
@@ -54,7 +72,7 @@ Text continuation_text(const Text& line, ContinuationKind kind, ListingColumns c
             return line.part(first, last - first);
         }
         case ContinuationKind::indented:
-            return listing_entry_text(line, columns);
+            return from_description_column(line, columns);
         case ContinuationKind::none:
             break;
     }

@@ -83,10 +83,12 @@ void split_target_path(const Text& path) {
     run.target_name = path.part(run.last_backslash_pos);
     run.target_dir = path.part(0, run.last_backslash_pos);
     run.target_stem.clear();
+    // DOS names hold one dot; a long name on the host may hold several, and its
+    // stem (where a companion's extension goes) runs to the last.
     for (std::size_t i = run.last_backslash_pos; i < path.size(); ++i) {
         if (path[i] == '.') {
             run.target_stem = path.part(0, i + 1);
-            break;
+            if (!platform::long_names) break;
         }
     }
 }

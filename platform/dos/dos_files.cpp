@@ -122,6 +122,11 @@ bool is_regular_file(const Text& path) {
     return !device;
 }
 
+bool name_exists_exactly(const Text& path) {
+    std::uint8_t attributes = 0;
+    return file_attributes(path, attributes);
+}
+
 bool delete_file(const Text& path) {
     Asciz name(path);
     dos::Registers r;

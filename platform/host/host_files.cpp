@@ -153,6 +153,18 @@ bool is_regular_file(const Text& path) {
     return !name.empty() && lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool name_exists_exactly(const Text& path) {
+    std::string_view view = path.view();
+    std::size_t cut = view.find_last_of("\\/");
+    std::string_view name = cut == std::string_view::npos ? view : view.substr(cut + 1);
+    // The folders on the way are found as everywhere else; only the last name must match exactly.
+    std::string folder = cut == std::string_view::npos ? std::string(".") : host::host_path(view.substr(0, cut + 1));
+    if (name.empty() || folder.empty()) return false;
+    if (folder.back() != '/') folder += '/';
+    struct stat st;
+    return lstat((folder + std::string(name)).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 bool delete_file(const Text& path) {
     std::string name = host::host_path(path);
     return !name.empty() && unlink(name.c_str()) == 0;

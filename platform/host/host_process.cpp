@@ -1,5 +1,5 @@
 // Starting a child program on the host: the command tail is split at blanks into
-// arguments, never given to a shell.
+// arguments (a word in double quotes is one), never given to a shell.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,16 +23,18 @@ bool run_program(const Text& path, const Text& command_tail) {
     if (program.empty() || access(program.c_str(), X_OK) != 0) return false;
 
     std::vector<std::string> words{program};
-    std::string_view tail = command_tail.view().substr(0, 126);
+    std::string_view tail = command_tail.view();
     while (!tail.empty()) {
         std::size_t start = tail.find_first_not_of(' ');
         if (start == std::string_view::npos) break;
         tail.remove_prefix(start);
-        std::size_t end = tail.find(' ');
-        std::string_view word = tail.substr(0, end);
+        // A word in double quotes (a path with blanks) is one argument, without its quotes.
+        bool quoted = tail[0] == '"' && tail.find('"', 1) != std::string_view::npos;
+        std::size_t end = quoted ? tail.find('"', 1) : tail.find(' ');
+        std::string_view word = quoted ? tail.substr(1, end - 1) : tail.substr(0, end);
         // A word with a backslash is a DOS path; give the child the host's name for it.
         words.push_back(word.find('\\') != std::string_view::npos ? host::host_path(word) : std::string(word));
-        tail = end == std::string_view::npos ? std::string_view() : tail.substr(end);
+        tail = end == std::string_view::npos ? std::string_view() : tail.substr(end + (quoted ? 1 : 0));
     }
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

@@ -141,7 +141,10 @@ void init(int argc, char** argv) {
 
 Text argument(int n) {
     if (n < 1 || static_cast<std::size_t>(n) > arguments.size()) return Text();
-    return slashes_as_backslashes(arguments[static_cast<std::size_t>(n) - 1]);
+    const std::string& given = arguments[static_cast<std::size_t>(n) - 1];
+    // Cut to a text's length, a path would name another file: it counts as missing.
+    if (given.size() > Text::capacity) return Text();
+    return slashes_as_backslashes(given);
 }
 
 Text program_path() { return host::dos_view(own_path); }

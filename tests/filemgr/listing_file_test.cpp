@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,17 +146,75 @@ TEST(RenderListing, UnchangedEntriesAndForeignLinesKeepTheirBytes) {
               "Header\r\n  with small letters\r\nGAME.ZIP     A game\r\n  free text\r\n=====\r\n");
 }
 
-TEST(RenderListing, NewEntriesGoInNameOrderAmongTheEntries) {
-    std::string bytes = "Header\r\nB.ZIP        bee\r\nD.ZIP        dee\r\n=====\r\n";
+TEST(RenderListing, NewEntriesGoInNameOrderOnlyAmongEntriesAlone) {
     std::vector<std::string> names{"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"};
-    Parsed p = parse(bytes, names);
     std::vector<Description> now{{"ay"}, {"bee"}, {"see"}, {"dee"}, {"ee"}};
-    std::string out = filemgr::render_listing(p.listing, names, now, {true, false, true, false, true});
-    EXPECT_EQ(out,
-              "Header\r\nA.ZIP        ay\r\nB.ZIP        bee\r\nC.ZIP        see\r\nD.ZIP        dee\r\n"
-              "E.ZIP        ee\r\n=====\r\n");
-    Parsed again = parse(out, names);
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(again.descriptions[i], now[i]) << names[i];
+    const std::string a = "A.ZIP        ay\r\n", b = "B.ZIP        bee\r\n", c = "C.ZIP        see\r\n",
+                      d = "D.ZIP        dee\r\n", e = "E.ZIP        ee\r\n";
+    struct Case {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"entries only: name order", b + d, a + b + c + d + e},
+        // A header, a comment or free text keeps the entries under it: uploads go last.
+        {"a header above", "Header\r\n" + b + d, "Header\r\n" + b + d + a + c + e},
+        {"a line below the entries", b + d + "=====\r\n", b + d + "=====\r\n" + a + c + e},
+        {"a comment under an entry", b + "; uploaded by the sysop, do not remove\r\n" + d,
+         b + "; uploaded by the sysop, do not remove\r\n" + d + a + c + e},
+    };
+    for (const Case& k : cases) {
+        Parsed p = parse(k.before, names);
+        std::string out = filemgr::render_listing(p.listing, names, now, {true, false, true, false, true});
+        EXPECT_EQ(out, k.after) << k.what;
+        Parsed again = parse(out, names);
+        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(again.descriptions[i], now[i]) << k.what << ": " << names[i];
+    }
+}
+
+TEST(EntryLines, LongNamesStandAsTheyAreAndNamesWithBlanksInQuotes) {
+    struct Case {
+        std::string name;
+        Description description;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"photo.jpeg", {"[640x480x16.7m]"}, {"photo.jpeg [640x480x16.7m]"}},
+        {"Star Trader v2.1.zip", {"STAR TRADER v2.1", "Space trading"},
+         {"\"Star Trader v2.1.zip\" STAR TRADER v2.1", std::string(13, ' ') + "Space trading"}},
+        {"Caf\xC3\xA9 del Mar.zip", {}, {"\"Caf\xC3\xA9 del Mar.zip\""}},
+        {"archive.tar.gz", {"", "second"}, {"archive.tar.gz", std::string(13, ' ') + "second"}},
+        // A lower-case DOS name (one of a pair that differs in case) keeps the DOS layout.
+        {"readme.txt", {"the readme"}, {"readme.txt   the readme"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(filemgr::entry_lines(c.name, c.description), c.lines) << c.name;
+        std::string bytes;
+        for (const std::string& line : c.lines) bytes += line + "\r\n";
+        Parsed back = parse(bytes, {c.name});
+        if (filemgr::is_empty(c.description)) EXPECT_TRUE(filemgr::is_empty(back.descriptions[0])) << c.name;
+        else EXPECT_EQ(back.descriptions[0], filemgr::as_listed(c.name, c.description)) << c.name;
+    }
+    // A long name leaves less of its 255-character line; the rest goes on the next.
+    std::string name(200, 'n'), text(100, 't');
+    std::vector<std::string> lines = filemgr::entry_lines(name, {text});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 255u);
+    Parsed back = parse(lines[0] + "\r\n" + lines[1] + "\r\n", {name});
+    EXPECT_EQ(back.descriptions[0][0] + back.descriptions[0][1], text);
+}
+
+TEST(ParseListing, AnEntryOfAnotherFileOnDiskEndsTheDescriptionAboveIt) {
+    // In small letters a long name reads as free text; TAGWRITE on the host takes a
+    // line that begins with the name of a file beside it as that file's entry.
+    std::string bytes = "photo.jpeg [64x48x16.7m]\r\nsong.xm      XM Music Module: Tune\r\nmore about the song\r\n";
+    std::vector<std::string> names{"photo.jpeg", "song.xm"};
+    std::set<std::string> on_disk{"photo.jpeg", "song.xm"};
+    std::vector<Description> descriptions, foreign;
+    std::string tail;
+    filemgr::parse_listing(filemgr::split_lines(bytes, tail), tail, names, descriptions, &foreign, &on_disk);
+    EXPECT_EQ(descriptions[0], (Description{"[64x48x16.7m]"}));
+    EXPECT_TRUE(foreign[0].empty());
+    EXPECT_EQ(descriptions[1], (Description{"XM Music Module: Tune"}));
+    EXPECT_EQ(foreign[1], (Description{"more about the song"}));
 }
 
 TEST(RenderListing, AChangedEntryIsWrittenAnewAndReadsBackTheSame) {

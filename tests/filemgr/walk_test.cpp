@@ -178,22 +178,23 @@ TEST_F(Walk, DescribesAWholeAreaFromEverySource) {
                "             by me\r\n"
                "README.TXT   Read me first\r\n");
 
-    RunResult walk = filemgr();
+    RunResult walk = filemgr({"--dos-names"});
     ASSERT_EQ(walk.exit_code, 0) << walk.output;
+    // Under a header new entries go after the last line, in name order.
     EXPECT_EQ(listing(),
               "Test area\r\n"
               "=====\r\n"
+              "GAME.ZIP     Great game\r\n"
+              "             for DOS\r\n"
+              "GONE.ZIP     a file no longer here\r\n"
+              "PIC.GIF      [640x480x256] Nice picture\r\n"
+              "             by me\r\n"
+              "README.TXT   Read me first\r\n"
               "BEEP.WAV     [10.0sec@22050Hz]\r\n"
               "DEMO.ADS     Description of DEMO.LHA\r\n"
               "DEMO.LHA     Demo program\r\n"
               "             for DOS\r\n"
-              "GAME.ZIP     Great game\r\n"
-              "             for DOS\r\n"
-              "GONE.ZIP     a file no longer here\r\n"
               "NEW.GIF      [640x480x256]\r\n"
-              "PIC.GIF      [640x480x256] Nice picture\r\n"
-              "             by me\r\n"
-              "README.TXT   Read me first\r\n"
               "SONG.MOD     IBM/Amiga Music Module: Space debris\r\n"
               "TOOLS.ARJ    Handy tools\r\n"
               "             second\r\n");
@@ -621,16 +622,74 @@ TEST_F(Walk, AnAreaPathTooLongForTagwritesArgumentIsRefusedWithAdvice) {
     EXPECT_EQ(read_file(deep + "/FILES.BBS"), "ABCDEFGH.ZI2 other\r\nABCDEFGH.ZIP Mine\r\n");
 }
 
-TEST_F(Walk, PathWarningsShowThePathAsTypedInPlainWords) {
+TEST_F(Walk, AnAreaPathWithBlanksReachesTheArchiverWhole) {
     configure();
     std::string spaced = root / "my files";
     std::filesystem::create_directory(spaced);
     write_file(spaced + "/PIC.GIF", gif_640x480x256());
+    write_file(spaced + "/GAME.ZIP", archive("PK\x03\x04", "Great game\r\n"));
     RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", {"--ra", ra, "--tagwrite", tagwrite, spaced},
                                        {"RA=", "TAGWRIGHT_BDA="});
-    EXPECT_NE(walk.output.find("warning: the area's path " + spaced + " holds blanks, so an archiver's command line splits it"),
-              std::string::npos) << walk.output;
+    EXPECT_EQ(walk.exit_code, 0) << walk.output;
+    EXPECT_EQ(walk.output.find("warning"), std::string::npos) << walk.output;
     EXPECT_EQ(walk.output.find("\\x5C"), std::string::npos) << walk.output;
+    EXPECT_EQ(read_file(spaced + "/FILES.BBS"), "GAME.ZIP     Great game\r\nPIC.GIF      [640x480x256]\r\n");
+    EXPECT_NE(read_file(log).find("PKUNZIP.EXE " + spaced + "/GAME.ZIP file_id.diz desc.sdi"), std::string::npos)
+        << read_file(log);
+}
+
+TEST_F(Walk, EveryNameOfALinuxAreaIsDescribedUnderItsOwnSpelling) {
+    configure();
+    write_file(area + "/Star Trader v2.1.zip", archive("PK\x03\x04", "STAR TRADER v2.1\r\nSpace trading\r\n"));
+    write_file(area + "/Caf\xC3\xA9 del Mar - demo.zip", archive("PK\x03\x04", "CAFE DEL MAR demo\r\n"));
+    write_file(area + "/JUHO - Ihana paiva.mod", module_titled("Ihana paiva"));
+    write_file(area + "/pluck-pcm24.wav", wav_10s_22050());
+    write_file(area + "/sunset photo.gif", gif_640x480x256());
+    write_file(area + "/new.gif", gif_640x480x256());
+    write_file(area + "/README.TXT", "upper\r\n");
+    write_file(area + "/readme.txt", "lower\r\n");
+    write_file(area + "/release notes.txt", "notes\r\n");
+    write_file(area + "/bad\x01name.zip", "x");
+    write_file(area + "/bad\xFFname.zip", "x");
+    write_file(area + "/say \"hi\".zip", "x");
+    write_file(area + "/FILES.BBS",
+               "; Files area\r\n"
+               "--- Pictures ---\r\n"
+               "README.TXT   Read me\r\n"
+               "\"release notes.txt\" The release notes\r\n"
+               "; uploaded by the sysop, do not remove\r\n");
+    const std::string expected =
+        "; Files area\r\n"
+        "--- Pictures ---\r\n"
+        "README.TXT   Read me\r\n"
+        "\"release notes.txt\" The release notes\r\n"
+        "; uploaded by the sysop, do not remove\r\n"
+        "\"Caf\xC3\xA9 del Mar - demo.zip\" CAFE DEL MAR demo\r\n"
+        "\"JUHO - Ihana paiva.mod\" IBM/Amiga Music Module: Ihana paiva\r\n"
+        "NEW.GIF      [640x480x256]\r\n"
+        "\"Star Trader v2.1.zip\" STAR TRADER v2.1\r\n"
+        "             Space trading\r\n"
+        "pluck-pcm24.wav [10.0sec@22050Hz]\r\n"
+        "\"sunset photo.gif\" [640x480x256]\r\n";
+
+    RunResult walk = filemgr();
+    ASSERT_EQ(walk.exit_code, 0) << walk.output;
+    EXPECT_EQ(listing(), expected);
+    for (const char* line : {"  archive    2\n", "  picture    2\n", "  sound      1\n", "  module     1\n", "  listing    2\n",
+                             "  left out   3\n", " holds a control character\n", " is not valid UTF-8\n",
+                             "say \"hi\".zip holds a double quote"})
+        EXPECT_NE(walk.output.find(line), std::string::npos) << line << walk.output;
+    // Each of a pair that differs only in case is walked under its own name.
+    EXPECT_NE(walk.output.find(" README.TXT: listing\n"), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find(" readme.txt: unchanged\n"), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find(" release notes.txt: listing\n"), std::string::npos) << walk.output;
+
+    // Read back by TAGWRITE's own lookup, every entry gives what it was written
+    // from: a second walk finds nothing to change.
+    RunResult again = filemgr();
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_NE(again.output.find("FILES.BBS: nothing to change"), std::string::npos) << again.output;
+    EXPECT_EQ(listing(), expected);
 }
 
 TEST_F(Walk, EveryTagwriteRunHasATimeLimitAndStoppingFilemgrStopsWhatItStarted) {

@@ -1,7 +1,8 @@
 // The listing lookup on a FILES.BBS or allfiles list in memory, with the name,
 // its columns and the listing all taken from the input. A line that matched must
 // give the description that a reference walk of the same bytes gives; the
-// reference is written here from the listing rules alone (an entry's name stands
+// reference is written here from the listing rules alone (an entry's name, bare
+// or quoted, stands
 // alone: a blank, a TAB or the line's end follows it).
 
 #include <algorithm>
@@ -54,17 +55,35 @@ bool continuation(const std::string& line, std::size_t name, std::size_t descrip
     return true;
 }
 
+// 1 to 8 characters, then a dot and 1 to 3 more or nothing; no blank, TAB or quote.
+bool dos_shaped(std::string_view name) {
+    if (name.find_first_of(" \t\"") != std::string_view::npos) return false;
+    std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return !name.empty() && name.size() <= 8;
+    std::size_t extension = name.size() - dot - 1;
+    return dot >= 1 && dot <= 8 && extension >= 1 && extension <= 3 && name.find('.', dot + 1) == std::string_view::npos;
+}
+
 bool reference(std::string_view listing, std::string_view name, std::size_t name_column, std::size_t description_column,
                std::string& description) {
     if (name.empty()) return false;
     std::size_t at_name = name_column == 0 ? 1 : name_column, at_description = description_column == 0 ? 1 : description_column;
     std::vector<std::string> lines = fuzz::lines_cr_or_lf(listing);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].size() < at_name - 1 + name.size() || lines[i].compare(at_name - 1, name.size(), name) != 0) continue;
-        // The name stands alone: README is not README.TXT's entry.
-        std::size_t after = at_name - 1 + name.size();
-        if (after < lines[i].size() && lines[i][after] != ' ' && lines[i][after] != '\t') continue;
-        description = from_column(lines[i], at_description).substr(0, longest);
+        // The name, bare or in double quotes, stands alone: README is not README.TXT's entry.
+        const std::string& line = lines[i];
+        std::string quoted = "\"" + std::string(name) + "\"";
+        bool is_quoted = line.size() >= at_name - 1 + quoted.size() && line.compare(at_name - 1, quoted.size(), quoted) == 0;
+        std::size_t after = at_name - 1 + (is_quoted ? quoted.size() : name.size());
+        if (!is_quoted && (line.size() < after || line.compare(at_name - 1, name.size(), name) != 0)) continue;
+        if (after < line.size() && line[after] != ' ' && line[after] != '\t') continue;
+        if (is_quoted || !dos_shaped(name)) {
+            // A long or quoted name: the description follows it and its blanks.
+            while (after < line.size() && (line[after] == ' ' || line[after] == '\t')) ++after;
+            description = line.substr(after).substr(0, longest);
+        } else {
+            description = from_column(line, at_description).substr(0, longest);
+        }
         std::string text;
         for (std::size_t k = i + 1; k < lines.size() && continuation(lines[k], at_name, at_description, text); ++k)
             description += "\r\n" + text.substr(0, longest);

@@ -165,6 +165,7 @@ bool file_attributes(const Text& path, std::uint8_t& attributes) {
 }
 
 bool is_regular_file(const Text& path) { return files.count(key_of(path.view())) != 0; }
+bool name_exists_exactly(const Text& path) { return files.count(key_of(path.view())) != 0; }
 bool delete_file(const Text& path) { return files.erase(key_of(path.view())) != 0; }
 
 bool rewrite_file_bytes(const Text& path, std::uint32_t position, const void* bytes, std::uint16_t count) {

@@ -149,12 +149,18 @@ TEST(HostPrograms, ArgumentsArriveWithoutAShellAndPathsAreMapped) {
     EXPECT_FALSE(platform::run_program(dos(dir / "plain.txt"), "x"));
 }
 
-TEST(HostPrograms, CommandTailIsCutAt126Characters) {
+TEST(HostPrograms, CommandTailIsPassedWholeAndAQuotedWordIsOneArgument) {
+    // DOS cuts a tail at 126 characters; the host passes what a text holds, so a
+    // long path is never cut into another file's name.
     TempDir dir;
-    write_file(dir / "count.sh", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.out\"\n");
+    write_file(dir / "count.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.out\"\n");
     chmod((dir / "count.sh").c_str(), 0755);
     ASSERT_TRUE(platform::run_program(dos(dir / "count.sh"), Text(std::string(200, 'w'))));
-    EXPECT_EQ(read_file(dir / "count.sh.out"), std::string(126, 'w'));
+    EXPECT_EQ(read_file(dir / "count.sh.out"), "[" + std::string(200, 'w') + "]");
+    ASSERT_TRUE(platform::run_program(dos(dir / "count.sh"), Text("e \"my files/Star Trader v2.1.zip\" file_id.diz")));
+    EXPECT_EQ(read_file(dir / "count.sh.out"), "[e][my files/Star Trader v2.1.zip][file_id.diz]");
+    ASSERT_TRUE(platform::run_program(dos(dir / "count.sh"), Text("\"unclosed word")));
+    EXPECT_EQ(read_file(dir / "count.sh.out"), "[\"unclosed][word]");
 }
 
 TEST(HostPrograms, ArgumentsAndEnvironmentAreShownTheDosWay) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "tagwrite/archive_import.h"
 #include "tests/tagwrite/describe_area.h"
 
@@ -17,6 +18,11 @@ using Lines = std::vector<std::string>;
 
 class Import : public Area {
 protected:
+    void target_in(const std::string& folder, const std::string& name) {
+        write_file(folder + "/" + name, "data");
+        split_target_path(dos(folder + "/" + name));
+    }
+
     std::string archive_run(const std::string& program, const std::string& arguments) {
         testing::internal::CaptureStdout();
         run_archiver(Text(program), Text(arguments));
@@ -162,8 +168,10 @@ TEST_F(Import, LinkedDescriptionFileIsDeletedNeverFollowed) {
 
 TEST_F(Import, TailThatWouldBeCutIsNotStarted) {
     archiver("ARJ.EXE", {{"FILE_ID.DIZ", "described"}});
-    // The arguments and " file_id.diz desc.sdi" (21) must fit the 126 characters of a DOS tail.
-    std::string fits(105 - 2, 'x'), too_long(106 - 2, 'x');
+    // The arguments and " file_id.diz desc.sdi" (21) must fit a command tail (126
+    // characters on DOS, a whole text on the host).
+    std::size_t room = platform::command_tail_limit - 21;
+    std::string fits(room - 2, 'x'), too_long(room - 1, 'x');
     archive_run("ARJ.EXE", "e " + fits);
     EXPECT_EQ(started().size(), 1u);
     EXPECT_EQ(buffer_bytes(), "described");
@@ -171,6 +179,40 @@ TEST_F(Import, TailThatWouldBeCutIsNotStarted) {
     archive_run("ARJ.EXE", "e " + too_long);
     EXPECT_EQ(started().size(), 1u);
     EXPECT_FALSE(run.description_written);
+}
+
+TEST_F(Import, TheTargetsPathReachesTheArchiverWholeOrNotAtAll) {
+    // Records each argument in brackets, so that a split or a cut shows.
+    write_file(archivers + "/ARJ.EXE", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + log + "'\necho >> '" + log + "'\n");
+    chmod((archivers + "/ARJ.EXE").c_str(), 0755);
+    // A folder whose path with "e " reaches 110 characters: a DOS tail cut at 126
+    // would end inside a name put there.
+    std::string deep = files + "/" + std::string(108 > files.size() + 1 ? 108 - files.size() - 1 : 1, 'd');
+    std::filesystem::create_directories(deep);
+    std::string long_name(250 - deep.size(), 'n');
+    struct Case {
+        std::string folder, name;
+        bool started;
+    } cases[] = {
+        {files, "Star Trader v2.1.arj", true},
+        {files, std::string(150, 'L') + ".arj", true},
+        {deep, long_name + ".arj", false},  // with the area's path the tail would pass a text's length
+        {deep, "a name whose cut names another file.arj", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(log);
+        target_in(c.folder, c.name);
+        // The file that a DOS tail's cut at 126 characters would name exists too.
+        std::string cut = (c.folder + "/" + c.name).substr(0, 126 - 2);
+        if (cut.size() > c.folder.size() + 1) write_file(cut, "other");
+        run_target_archiver(Text("ARJ.EXE"), "e ");
+        if (!c.started) {
+            EXPECT_TRUE(started().empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(started().size(), 1u) << c.name;
+        EXPECT_EQ(started()[0], "[e][" + c.folder + "/" + c.name + "][file_id.diz][desc.sdi]") << c.name;
+    }
 }
 
 TEST_F(Import, CompanionWithEditorAndWithout) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shared/config_block.h"
+#include "shared/file_manager_contract.h"
 #include "tagwrite/pass_protocol.h"
 #include "tagwrite/run_state.h"
 #include "tagwrite/startup.h"
@@ -64,7 +65,11 @@ protected:
         run.has_existing_description = !is_placeholder(run.buffer_first_line, run.target_name);
         if (!run.has_existing_description) write_file(buffer, "");
     }
-    void placeholder() { exported(std::string(run.target_name.view()) + std::string(13 - run.target_name.size(), ' ')); }
+    void placeholder() {
+        std::string name(run.target_name.view());
+        name.resize(contract::placeholder_length_for(name.size()), ' ');
+        exported(name);
+    }
 
     // A test archiver (a script named as the DOS program) that records its command
     // line and current folder, then leaves copies of the named payload files.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/platform.h"
 #include "tagwrite/dispatcher.h"
 #include "tagwrite/kind_actions.h"
 #include "tests/tagwrite/describe_area.h"
@@ -68,13 +72,17 @@ TEST_F(Dispatch, CompanionFilesDescribeThemselves) {
     struct {
         const char* name;
         const char* expected;
-    } cases[] = {{"FOO.ADS", "Description of FOO.LHA"}, {"FOO.SDA", "Description of FOO.SDN"}, {"XADS", "Description of LHA"}};
+    } cases[] = {{"FOO.ADS", "Description of FOO.LHA"},
+                 {"FOO.SDA", "Description of FOO.SDN"},
+                 {"my tools.v2.ads", "Description of my tools.v2.LHA"},
+                 // DOS reads the last three characters; the host the extension after the last dot.
+                 {"XADS", platform::long_names ? "listed" : "Description of LHA"}};
     for (const auto& c : cases) {
         run.description_written = false;
         run.config.retrieve_ads = run.config.retrieve_sda = 0;
         target(c.name, "text");
         placeholder();
-        write_file(files + "/FILES.BBS", std::string(c.name) + " listed\r\n");
+        write_file(files + "/FILES.BBS", std::string(c.name) + std::string(13 - std::min<std::size_t>(13, std::strlen(c.name)), ' ') + "listed\r\n");
         describe();
         EXPECT_TRUE(run.description_written) << c.name;
         EXPECT_EQ(buffer_bytes(), c.expected);

@@ -26,17 +26,60 @@ TEST(ListingRules, NameMatchesFromTheNameColumn) {
         {"GAME.ZIP", "GAME.ZIP", {0, 14}, true},  // column 0 reads as 1
         {"anything", "", bbs, false},             // the empty name matches nothing
         {"", "", bbs, false},
+        // Long names on the host: bare, or quoted when they hold a blank.
+        {"\"Star Trader v2.1.zip\" STAR TRADER", "Star Trader v2.1.zip", bbs, true},
+        {"\"Star Trader v2.1.zip\"", "Star Trader v2.1.zip", bbs, true},
+        {"\"Star Trader v2.1.zip\"x", "Star Trader v2.1.zip", bbs, false},
+        {"\"Star Trader v2.1.zip STAR", "Star Trader v2.1.zip", bbs, false},  // no closing quote
+        {"Star Trader v2.1.zip STAR", "Star Trader v2.1.zip", bbs, true},
+        {"\"Star Trader v2.1.zip\" x", "Star Trader", bbs, false},
+        {"photo.jpeg [640x480x16.7m]", "photo.jpeg", bbs, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(listing_line_matches(c.line, c.name, c.columns), c.matches) << c.line << " / " << c.name;
 }
 
 TEST(ListingRules, EntryTextRunsFromTheDescriptionColumnUntrimmed) {
-    EXPECT_EQ(listing_entry_text("GAME.ZIP     A game  ", bbs), "A game  ");
-    EXPECT_EQ(listing_entry_text("GAME.ZIP", bbs), "");
-    EXPECT_EQ(listing_entry_text("GAME.ZIP     ", bbs), "");
-    EXPECT_EQ(listing_entry_text("ABC", {1, 0}), "ABC");
-    EXPECT_EQ(listing_entry_text("ABC", {1, 1}), "ABC");
+    EXPECT_EQ(listing_entry_text("GAME.ZIP     A game  ", "GAME.ZIP", bbs), "A game  ");
+    EXPECT_EQ(listing_entry_text("GAME.ZIP", "GAME.ZIP", bbs), "");
+    EXPECT_EQ(listing_entry_text("GAME.ZIP     ", "GAME.ZIP", bbs), "");
+    EXPECT_EQ(listing_entry_text("ABC", "", {1, 0}), "ABC");
+    EXPECT_EQ(listing_entry_text("ABC", "", {1, 1}), "ABC");
+}
+
+TEST(ListingRules, ALongOrQuotedNamesDescriptionFollowsItsBlanks) {
+    struct Case {
+        const char* line;
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"photo.jpeg [640x480x16.7m]", "photo.jpeg", "[640x480x16.7m]"},
+        {"photo.jpeg      aligned  ", "photo.jpeg", "aligned  "},
+        {"\"Star Trader v2.1.zip\" STAR TRADER", "Star Trader v2.1.zip", "STAR TRADER"},
+        {"\"GAME.ZIP\"\tA game", "GAME.ZIP", "A game"},  // quoted, a DOS name reads the same way
+        {"photo.jpeg", "photo.jpeg", ""},
+        {"a_very_long_name.zip", "a_very_long_name.zip", ""},
+        // A DOS name keeps its column, whatever stands before it.
+        {"GAME.ZIP Great game", "GAME.ZIP", "t game"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(listing_entry_text(c.line, c.name, bbs), c.text) << c.line;
+}
+
+TEST(ListingRules, LeadingNameIsWhatAnEntryWouldBeginWith) {
+    struct Case {
+        const char* line;
+        ListingColumns columns;
+        const char* name;
+    } cases[] = {
+        {"song.xm XM Music Module", bbs, "song.xm"},
+        {"\"Star Trader v2.1.zip\" x", bbs, "Star Trader v2.1.zip"},
+        {"\"unclosed quote", bbs, ""},
+        {"  ABC.ZIP x", {3, 14}, "ABC.ZIP"},
+        {"../FILES.BBS x", bbs, ""},  // a path is no name beside the target
+        {".. and more", bbs, ""},
+        {"", bbs, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(leading_name(c.line, c.columns), c.name) << c.line;
 }
 
 TEST(ListingRules, ContinuationKinds) {

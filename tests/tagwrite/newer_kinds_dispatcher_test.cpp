@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shared/config_block.h"
+#include "shared/file_manager_contract.h"
 #include "shared/kinds.h"
 #include "tagwrite/dispatcher.h"
 #include "tests/tagwrite/describe_area.h"
@@ -80,7 +81,10 @@ protected:
     }
     void listed(const std::string& description) {
         std::string name(run.target_name.view());
-        write_file(files + "/FILES.BBS", name + std::string(13 - name.size(), ' ') + description + "\r\n");
+        std::string entry = contract::has_dos_name_shape(name) ? name + std::string(13 - name.size(), ' ')
+                            : contract::name_needs_quotes(name) ? "\"" + name + "\" "
+                                                                 : name + " ";
+        write_file(files + "/FILES.BBS", entry + description + "\r\n");
     }
     // Describes the file with the placeholder (or the given existing description).
     std::string describe(const std::string& name, const std::string& bytes, const std::string& existing = "") {
@@ -111,6 +115,29 @@ TEST_F(NewerDispatch, EveryRowDescribesAndItsBitSwitchesItOff) {
         run.config.reserved_word = ~(1u << row);
         EXPECT_EQ(describe(rows[row].name, rows[row].bytes), described) << rows[row].name;
     }
+}
+
+TEST_F(NewerDispatch, LongNamesFindTheirRowByTheExtensionAfterTheLastDot) {
+    std::vector<RowFile> rows = one_file_per_row();
+    struct Case {
+        const char* name;
+        const char* short_name;  // the same bytes under an 8.3 name
+    } cases[] = {
+        {"Sunset over the harbour.jpeg", "A.JPG"}, {"photo.JFIF", "A.JPG"}, {"pluck v2.flac", "A.FLA"},
+        {"clip.take.two.aiff", "A.AIF"},           {"intro.midi", "A.MID"}, {"voice.opus", "A.OGG"},
+        {"JUHO - Ihana paiva.xm", "A.XM"},         {"Caf\xC3\xA9 del Mar.png", "A.PNG"},
+    };
+    for (const Case& c : cases) {
+        const RowFile* row = nullptr;
+        for (const RowFile& r : rows)
+            if (std::string(r.name) == c.short_name) row = &r;
+        ASSERT_NE(row, nullptr) << c.short_name;
+        std::string expected = describe(c.short_name, row->bytes);
+        ASSERT_NE(expected, "From the listing") << c.short_name;
+        EXPECT_EQ(describe(c.name, row->bytes), expected) << c.name;
+    }
+    // What only the last three characters would name is no row on the host.
+    EXPECT_EQ(describe("notes.pads", "text"), "From the listing");
 }
 
 TEST_F(NewerDispatch, TagsAndTitlesMergeLikeTheOldOnes) {

@@ -28,6 +28,8 @@ TEST(TargetPath, SplitsIntoItsNameParts) {
         {"C:\\FILES\\FOO.ADS", "ADS", 9, "FOO.ADS", "C:\\FILES\\", "C:\\FILES\\FOO."},
         {"ab", "AB", 0, "ab", "", ""},  // shorter than three characters: all of it, nothing before it
         {"x", "X", 0, "x", "", ""},
+        // A long name on the host: its stem runs to the last dot.
+        {"C:\\FILES\\my tools.v2.lha", "LHA", 9, "my tools.v2.lha", "C:\\FILES\\", "C:\\FILES\\my tools.v2."},
     };
     for (const Case& c : cases) {
         split_target_path(c.path);
@@ -49,6 +51,25 @@ TEST(Placeholder, IsThirteenCharactersBeginningWithTheName) {
                    {"pic.gif      ", false}, {"PIC.GIFxxxxxx", true}, {"", false}, {"PIC.GIF       ", false}})
         EXPECT_EQ(is_placeholder(c.line, "PIC.GIF"), c.placeholder) << '"' << c.line << '"';
     EXPECT_FALSE(is_placeholder("LONGNAME.ZIP", "LONGERNAME12.ZIP"));
+}
+
+TEST(Placeholder, ALongNameIsFollowedByOneBlank) {
+    const char* name = "Star Trader v2.1.zip";
+    struct Case {
+        std::string line;
+        bool placeholder;
+    } cases[] = {
+        {std::string(name) + " ", true},
+        {name, false},
+        {std::string(name) + "  ", false},
+        {std::string(name) + "!", false},  // a description that begins with the name is kept
+        {std::string(name) + " A game", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_placeholder(Text(c.line), name), c.placeholder) << '"' << c.line << '"';
+    // Twelve characters are the longest padded form; thirteen take the blank.
+    EXPECT_TRUE(is_placeholder("ABCDEFGH.ZIP ", "ABCDEFGH.ZIP"));
+    EXPECT_TRUE(is_placeholder("ABCDEFGHI.ZIP ", "ABCDEFGHI.ZIP"));
+    EXPECT_FALSE(is_placeholder("ABCDEFGHI.ZIP", "ABCDEFGHI.ZIP"));
 }
 
 class KeyRing : public ::testing::Test {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <set>
 
 #include "platform/host/file_replace.h"
 #include "tools/filemgr/paths.h"
@@ -17,6 +16,32 @@ namespace {
 bool dos_name_character(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool valid_utf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t extra = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 4;
+        if (extra == 4 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        unsigned char next = extra ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) || (c == 0xF0 && next < 0x90) || (c == 0xF4 && next > 0x8F))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Names that differ from another one only in letter case.
+std::set<std::string> case_twins(const std::vector<std::string>& names) {
+    std::map<std::string, int> seen;
+    for (const std::string& name : names) ++seen[upper(name)];
+    std::set<std::string> twins;
+    for (const std::string& name : names)
+        if (seen[upper(name)] > 1) twins.insert(name);
+    return twins;
 }
 
 }  // namespace
@@ -34,37 +59,61 @@ std::string not_8_3(const std::string& name) {
     return "";
 }
 
-void scan_area(const std::string& folder, std::vector<AreaFile>& files, std::vector<LeftOut>& left_out) {
-    std::map<std::string, std::vector<std::string>> by_dos_name;
+std::string not_walkable(const std::string& name) {
+    for (char c : name) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) return "holds a control character";
+    }
+    if (name.find('"') != std::string::npos) return "holds a double quote, which FILES.BBS uses to quote names";
+    // TAGWRITE sees paths as DOS does, where a backslash separates folders.
+    if (name.find('\\') != std::string::npos) return "holds a backslash, which TAGWRITE reads as a folder separator";
+    if (!valid_utf8(name)) return "is not valid UTF-8";
+    return "";
+}
+
+AreaScan scan_area(const std::string& folder, Naming naming, std::size_t room) {
+    AreaScan scan;
+    std::vector<std::string> walkable;
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
+    if (!dir) return scan;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        // A replace in progress (or one a crash cut short) is no area file.
-        if (name == "." || name == ".." || upper(name) == "FILES.BBS" || host_files::is_temporary_name(name)) continue;
+        if (name == "." || name == ".." || upper(name) == "FILES.BBS") continue;
         struct stat st;
         if (lstat((folder + "/" + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
         if (!S_ISREG(st.st_mode)) {
-            left_out.push_back({name, "is not a regular file"});
+            scan.left_out.push_back({name, "is not a regular file"});
             continue;
         }
-        std::string why = not_8_3(name);
-        if (!why.empty()) left_out.push_back({name, why});
-        else by_dos_name[upper(name)].push_back(name);
+        scan.names_on_disk.insert(name);
+        std::string why = host_files::is_temporary_name(name) ? "is a temporary file of an unfinished write"
+                          : naming == Naming::dos_names    ? not_8_3(name)
+                                                           : not_walkable(name);
+        if (why.empty() && name.size() > room) why = "is too long: with the area's path it passes the 255 characters of a path";
+        if (!why.empty()) scan.left_out.push_back({name, why});
+        else walkable.push_back(name);
     }
     closedir(dir);
-    for (auto& [dos_name, host_names] : by_dos_name) {
-        if (host_names.size() > 1) {
-            std::sort(host_names.begin(), host_names.end());
-            for (const std::string& host_name : host_names)
-                left_out.push_back({host_name, "differs from another name only in letter case"});
-            continue;
-        }
+
+    std::set<std::string> twins = case_twins(walkable);
+    for (const std::string& name : walkable) {
         AreaFile file;
-        file.name = dos_name;
-        files.push_back(file);
+        if (naming == Naming::dos_names) {
+            if (twins.count(name)) {
+                scan.left_out.push_back({name, "differs from another name only in letter case"});
+                continue;
+            }
+            file.name = upper(name);
+        } else {
+            // A DOS name stands in capitals, as DOS and the entries it wrote show it,
+            // unless another name differs only in case: then each keeps its own.
+            file.name = not_8_3(name).empty() && !twins.count(name) ? upper(name) : name;
+        }
+        scan.files.push_back(file);
     }
-    std::sort(left_out.begin(), left_out.end(), [](const LeftOut& a, const LeftOut& b) { return a.host_name < b.host_name; });
+    std::sort(scan.files.begin(), scan.files.end(), [](const AreaFile& a, const AreaFile& b) { return a.name < b.name; });
+    std::sort(scan.left_out.begin(), scan.left_out.end(), [](const LeftOut& a, const LeftOut& b) { return a.host_name < b.host_name; });
+    return scan;
 }
 
 }  // namespace filemgr

@@ -1,7 +1,10 @@
 #pragma once
-// The files of an area as DOS shows them: 8.3 names in capitals, in name order;
-// files DOS could not show are left out, each with the reason.
+// The files of an area as the walk takes them, in name order, each under the
+// name its FILES.BBS entry is written with; files that cannot be walked are left
+// out, each with the reason.
 
+#include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +13,7 @@
 namespace filemgr {
 
 struct AreaFile {
-    std::string name;       // as DOS shows it: 8.3, capitals
+    std::string name;       // as shown, given to TAGWRITE and written in FILES.BBS
     std::string dos_path;   // what TAGWRITE is given
     Description before;     // its entry's own lines in FILES.BBS
     Description foreign;    // what TAGWRITE also reads as its description: the lines after its own
@@ -27,9 +30,25 @@ struct LeftOut {
     std::string why;
 };
 
+// Which names a walk takes.
+enum class Naming {
+    every_name,  // every name TAGWRITE can be given whole, under its own spelling
+    dos_names,   // 8.3 names only, in capitals, as a DOS BBS behind an emulator sees them
+};
+
 // Why the name is no DOS name; empty when it fits 8.3.
 std::string not_8_3(const std::string& name);
+// Why a walk over every name cannot take this name; empty when it can.
+std::string not_walkable(const std::string& name);
 
-void scan_area(const std::string& folder, std::vector<AreaFile>& files, std::vector<LeftOut>& left_out);
+struct AreaScan {
+    std::vector<AreaFile> files;
+    std::vector<LeftOut> left_out;
+    std::set<std::string> names_on_disk;  // every plain file's name, walked or not
+};
+
+// room: how long a name may be for TAGWRITE's argument (the area's path and the
+// name) to stay whole.
+AreaScan scan_area(const std::string& folder, Naming naming, std::size_t room);
 
 }  // namespace filemgr

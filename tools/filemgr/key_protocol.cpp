@@ -17,7 +17,7 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 
 std::string placeholder(const std::string& name) {
     std::string text = name;
-    text.resize(std::max(contract::placeholder_length, name.size()), ' ');
+    text.resize(contract::placeholder_length_for(name.size()), ' ');
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shared/file_manager_contract.h"
 #include "shared/text.h"
 #include "tagwrite/listing_rules.h"
 
@@ -36,22 +37,44 @@ std::vector<std::string> split_lines(const std::string& bytes, std::string& tail
 
 namespace {
 
-// The area file whose entry the line is: its name from column 1, standing alone.
+// The area file whose entry the line is: its name from column 1, bare or quoted,
+// standing alone.
 int owner_of(const std::string& line, const std::map<std::string, int>& by_name) {
-    std::size_t end = line.find_first_of(" \t");
-    auto found = by_name.find(line.substr(0, end));
+    auto found = by_name.find(std::string(leading_name(line, files_bbs_default_columns)));
     if (found == by_name.end()) return -1;
     return listing_line_matches(line, Text(found->first), files_bbs_default_columns) ? found->second : -1;
 }
 
+// Whether TAGWRITE, on the host, reads the line as the entry of a file beside the
+// one whose description it is reading, which ends that description.
+bool names_a_file(const std::string& line, const std::set<std::string>* on_disk) {
+    if (!on_disk) return false;
+    std::string_view name = leading_name(line, files_bbs_default_columns);
+    return !name.empty() && on_disk->count(std::string(name)) > 0;
+}
+
+// The name as its entry begins: a DOS name padded to the description column,
+// any other name (quoted when it holds a blank) and one blank.
+std::string entry_prefix(const std::string& name) {
+    if (contract::has_dos_name_shape(name)) {
+        std::string padded = name;
+        padded.resize(std::max(name.size(), name_width), ' ');
+        return padded;
+    }
+    return (contract::name_needs_quotes(name) ? "\"" + name + "\"" : name) + " ";
+}
+
+std::string written_name(const std::string& name) {
+    return contract::name_needs_quotes(name) ? "\"" + name + "\"" : name;
+}
+
 void append_split(std::vector<std::string>& out, const std::string& first_prefix, const std::string& text) {
     const std::string indent(name_width, ' ');
-    if (text.size() <= room_per_line) {
-        out.push_back(first_prefix + text);
-        return;
-    }
-    for (std::size_t at = 0; at < text.size(); at += room_per_line)
-        out.push_back((at == 0 ? first_prefix : indent) + text.substr(at, room_per_line));
+    // A long name leaves less of its entry line; TAGWRITE reads 255 characters of it.
+    std::size_t first_room = first_prefix.size() < Text::capacity ? Text::capacity - first_prefix.size() : 1;
+    std::size_t at = std::min(first_room, text.size());
+    out.push_back(first_prefix + text.substr(0, at));
+    for (; at < text.size(); at += room_per_line) out.push_back(indent + text.substr(at, room_per_line));
 }
 
 }  // namespace
@@ -61,7 +84,8 @@ bool is_empty(const Description& description) {
 }
 
 Listing parse_listing(const std::vector<std::string>& lines, std::string tail, const std::vector<std::string>& names,
-                      std::vector<Description>& descriptions, std::vector<Description>* foreign) {
+                      std::vector<Description>& descriptions, std::vector<Description>* foreign,
+                      const std::set<std::string>* on_disk) {
     std::map<std::string, int> by_name;
     for (std::size_t i = 0; i < names.size(); ++i) by_name.emplace(names[i], static_cast<int>(i));
     descriptions.assign(names.size(), Description());
@@ -74,6 +98,7 @@ Listing parse_listing(const std::vector<std::string>& lines, std::string tail, c
     for (const std::string& line : lines) {
         Text text = as_text(line);
         ContinuationKind kind = readers.empty() ? ContinuationKind::none : classify_continuation(text, files_bbs_default_columns);
+        if (kind == ContinuationKind::free_text && names_a_file(line, on_disk)) kind = ContinuationKind::none;
         if (kind == ContinuationKind::none) readers.clear();
         std::string continued = kind == ContinuationKind::none ? std::string()
                                     : std::string(continuation_text(text, kind, files_bbs_default_columns).view());
@@ -92,8 +117,8 @@ Listing parse_listing(const std::vector<std::string>& lines, std::string tail, c
             // TAGWRITE looks a name up at its first line, wherever that stands.
             by_name.erase(names[static_cast<std::size_t>(owner)]);
             listing.blocks.push_back({{line}, owner});
-            descriptions[static_cast<std::size_t>(owner)].push_back(
-                std::string(listing_entry_text(text, files_bbs_default_columns).view()));
+            descriptions[static_cast<std::size_t>(owner)].push_back(std::string(
+                listing_entry_text(text, Text(names[static_cast<std::size_t>(owner)]), files_bbs_default_columns).view()));
             entry = static_cast<int>(listing.blocks.size()) - 1;
             readers.push_back(owner);
         } else if (!listing.blocks.empty() && listing.blocks.back().owner < 0) {
@@ -108,18 +133,16 @@ Listing parse_listing(const std::vector<std::string>& lines, std::string tail, c
 std::vector<std::string> entry_lines(const std::string& name, const Description& description) {
     std::vector<std::string> out;
     if (is_empty(description)) {
-        out.push_back(name);
+        out.push_back(written_name(name));
         return out;
     }
-    std::string padded = name;
-    padded.resize(std::max(name.size(), name_width), ' ');
     for (std::size_t i = 0; i < description.size(); ++i) {
         const std::string& line = description[i];
         if (i == 0 && line.empty()) {
-            out.push_back(name);
+            out.push_back(written_name(name));
             continue;
         }
-        append_split(out, i == 0 ? padded : std::string(name_width, ' '), line.substr(0, Text::capacity));
+        append_split(out, i == 0 ? entry_prefix(name) : std::string(name_width, ' '), line.substr(0, Text::capacity));
     }
     return out;
 }
@@ -128,15 +151,21 @@ Description as_listed(const std::string& name, const Description& description) {
     Description listed;
     if (is_empty(description)) return listed;
     std::vector<std::string> lines = entry_lines(name, description);
-    for (const std::string& line : lines) listed.push_back(line.size() > name_width ? line.substr(name_width) : std::string());
+    // Read back as TAGWRITE reads the entry: its first line by the name's rule, the
+    // others from the description column.
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        listed.push_back(i == 0 ? std::string(listing_entry_text(as_text(lines[0]), Text(name), files_bbs_default_columns).view())
+                                : lines[i].size() > name_width ? lines[i].substr(name_width) : std::string());
     return listed;
 }
 
 std::string render_listing(const Listing& listing, const std::vector<std::string>& names,
                            const std::vector<Description>& descriptions, const std::vector<bool>& changed) {
-    // New entries, in name order, go in front of the first entry whose name sorts
-    // after theirs and that surely ends the description above it; the rest after
-    // the last entry, or at the end when there is none.
+    // In a listing of entries only, new entries go in name order among them: in
+    // front of the first entry whose name sorts after theirs and that surely ends
+    // the description above it, the rest after the last entry. A listing with
+    // headers, comments or free text gets them after its last line, as a BBS adds
+    // uploads, so that none lands between a header or comment and its entries.
     std::vector<bool> owned(names.size(), false);
     for (const ListingBlock& block : listing.blocks)
         if (block.owner >= 0) owned[static_cast<std::size_t>(block.owner)] = true;
@@ -145,9 +174,10 @@ std::string render_listing(const Listing& listing, const std::vector<std::string
         if (!owned[i] && changed[i] && !is_empty(descriptions[i])) added.push_back(static_cast<int>(i));
     std::sort(added.begin(), added.end(), [&](int a, int b) { return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)]; });
 
+    bool entries_only = true;
+    for (const ListingBlock& block : listing.blocks) entries_only = entries_only && block.owner >= 0;
     std::size_t last_entry = listing.blocks.size();
-    for (std::size_t b = 0; b < listing.blocks.size(); ++b)
-        if (listing.blocks[b].owner >= 0) last_entry = b;
+    for (std::size_t b = 0; entries_only && b < listing.blocks.size(); ++b) last_entry = b;
 
     std::string out;
     auto put = [&out](const std::string& line) {
@@ -162,7 +192,8 @@ std::string render_listing(const Listing& listing, const std::vector<std::string
         const ListingBlock& block = listing.blocks[b];
         if (block.owner >= 0) {
             const std::string& name = names[static_cast<std::size_t>(block.owner)];
-            bool ends_above = classify_continuation(as_text(block.lines.front()), files_bbs_default_columns) == ContinuationKind::none;
+            bool ends_above = entries_only &&
+                              classify_continuation(as_text(block.lines.front()), files_bbs_default_columns) == ContinuationKind::none;
             while (ends_above && next_added < added.size() && names[static_cast<std::size_t>(added[next_added])] < name)
                 put_entry(added[next_added++]);
             if (changed[static_cast<std::size_t>(block.owner)]) put_entry(block.owner);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,18 +38,23 @@ std::vector<std::string> split_lines(const std::string& bytes, std::string& tail
 // they hold, empty for a file without an entry. Every other line (comments,
 // headers, free text) belongs to no entry and keeps its place. foreign[i], when
 // asked for, receives the texts of the lines after the entry's own that TAGWRITE
-// still reads as the description.
+// still reads as the description. A line that begins with the name of a file in
+// on_disk, when given, ends such a description, as TAGWRITE on the host reads it.
 Listing parse_listing(const std::vector<std::string>& lines, std::string tail, const std::vector<std::string>& names,
-                      std::vector<Description>& descriptions, std::vector<Description>* foreign = nullptr);
+                      std::vector<Description>& descriptions, std::vector<Description>* foreign = nullptr,
+                      const std::set<std::string>* on_disk = nullptr);
 
-// The entry as it is written: the name in column 1, the description from column
-// 14, every further line (and the rest of a line too long for one listing line)
-// indented by 13 blanks; an empty further line is 13 blanks.
+// The entry as it is written: the name in column 1 and the description from
+// column 14 for a DOS name; any other name as it stands (in double quotes when it
+// holds a blank), one blank and the description. Every further line (and the
+// rest of a line too long for one listing line) is indented by 13 blanks; an
+// empty further line is 13 blanks.
 std::vector<std::string> entry_lines(const std::string& name, const Description& description);
 
 // The listing's bytes with CR LF line ends. Entries whose description changed are
 // written anew in place; unchanged ones keep their lines; files that got a
-// description and had no entry get one, in name order among the entries.
+// description and had no entry get one: in name order among the entries when the
+// listing holds nothing else, else after its last line.
 // changed[i] says whether file i's entry is to be written anew (or added).
 std::string render_listing(const Listing& listing, const std::vector<std::string>& names,
                            const std::vector<Description>& descriptions, const std::vector<bool>& changed);

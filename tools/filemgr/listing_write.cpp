@@ -43,7 +43,7 @@ void remove_stale_writes(const std::string& path) {
     }
 }
 
-ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files) {
+ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files, const std::set<std::string>* on_disk) {
     ListingRead read;
     std::string bytes;
     read.state = read_plain_file(path, bytes, read.why);
@@ -51,7 +51,7 @@ ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files) 
     std::string tail;
     std::vector<std::string> lines;
     if (read.state == FileState::plain) lines = split_lines(bytes, tail);
-    read.listing = parse_listing(lines, tail, names_of(files), descriptions, &foreign);
+    read.listing = parse_listing(lines, tail, names_of(files), descriptions, &foreign, on_disk);
     for (std::size_t i = 0; i < files.size(); ++i) {
         files[i].before = files[i].now = descriptions[i];
         files[i].foreign = foreign[i];
@@ -59,7 +59,8 @@ ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files) 
     return read;
 }
 
-bool write_changes(const std::string& path, std::vector<AreaFile>& files, WriteCounts& counts, std::string& error) {
+bool write_changes(const std::string& path, std::vector<AreaFile>& files, const std::set<std::string>* on_disk,
+                   WriteCounts& counts, std::string& error) {
     counts = WriteCounts();
     bool any = false;
     for (const AreaFile& file : files) any = any || differs(file);
@@ -81,7 +82,7 @@ bool write_changes(const std::string& path, std::vector<AreaFile>& files, WriteC
     std::vector<std::string> lines = split_lines(bytes, tail);
     std::vector<Description> present;
     std::vector<std::string> names = names_of(files);
-    Listing listing = parse_listing(lines, tail, names, present);
+    Listing listing = parse_listing(lines, tail, names, present, nullptr, on_disk);
     std::vector<bool> owned(files.size(), false), changed(files.size(), false);
     for (const ListingBlock& block : listing.blocks)
         if (block.owner >= 0) owned[static_cast<std::size_t>(block.owner)] = true;

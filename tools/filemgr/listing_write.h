@@ -22,7 +22,8 @@ struct ListingRead {
 
 // Reads FILES.BBS and gives each file its entry's description (before, now) and
 // the lines TAGWRITE reads after it (foreign).
-ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files);
+// on_disk: every file's name in the area, which TAGWRITE takes as an entry's start.
+ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files, const std::set<std::string>* on_disk);
 
 // Removes what a killed write of FILES.BBS left beside it (temporary files the
 // host's replace names so that no walk takes them for area files), under the
@@ -38,6 +39,7 @@ struct WriteCounts {
 // since the walk read it keeps the edit (edited_meanwhile is set). False, with
 // error naming the file and the reason, when FILES.BBS could not be written; it is
 // then left as it was.
-bool write_changes(const std::string& path, std::vector<AreaFile>& files, WriteCounts& counts, std::string& error);
+bool write_changes(const std::string& path, std::vector<AreaFile>& files, const std::set<std::string>* on_disk,
+                   WriteCounts& counts, std::string& error);
 
 }  // namespace filemgr

@@ -70,17 +70,14 @@ int show_listing(const std::string& area) {
     return 0;
 }
 
-// Blanks split, and length cuts, an archiver's command line: a warning, since
-// TAGWRITE itself still gets the whole path.
+// Length cuts an archiver's command line (the archive's path, a few letters
+// before it and " file_id.diz desc.sdi" after it): a warning, since TAGWRITE
+// itself still gets the whole path and leaves such an archive to the listings.
 void warn_about_archiver_paths(const Walk& walk) {
     const std::string& folder = walk.area_for_tagwrite;
-    std::string typed = show_host(walk.options.area);
-    if (folder.find(' ') != std::string::npos)
-        say(0, "warning: the area's path " + typed + " holds blanks, so an archiver's command line splits it. " +
-                   drive_advice(walk.area));
-    else if (folder.size() + longest_dos_name > archiver_path_length)
-        say(0, "warning: the area's path " + typed + " is " + std::to_string(folder.size()) +
-                   " characters long, so an archiver's command line (126 characters at most) cuts it. " +
+    if (walk.options.naming == Naming::dos_names && folder.size() + longest_dos_name > archiver_path_length)
+        say(0, "warning: the area's path " + show_host(walk.options.area) + " is " + std::to_string(folder.size()) +
+                   " characters long, so an archiver's command line (126 characters at most on DOS) cuts it. " +
                    drive_advice(walk.area));
 }
 
@@ -162,11 +159,14 @@ int main(int argc, char** argv) {
     walk.child_environment.push_back("RA=" + walk.ra_for_tagwrite);
     walk.child_environment.push_back("TAGWRIGHT_BDA=" + walk.bda);
 
-    scan_area(walk.area, walk.files, walk.left_out);
-    for (AreaFile& file : walk.files) file.dos_path = walk.area_for_tagwrite + file.name;
     walk.listing_path = host::host_path(walk.area + "/FILES.BBS");
     remove_stale_writes(walk.listing_path);
-    ListingRead read = read_listing(walk.listing_path, walk.files);
+    AreaScan scan = scan_area(walk.area, options.naming, Text::capacity - walk.area_for_tagwrite.size());
+    walk.files = std::move(scan.files);
+    walk.left_out = std::move(scan.left_out);
+    walk.names_on_disk = std::move(scan.names_on_disk);
+    for (AreaFile& file : walk.files) file.dos_path = walk.area_for_tagwrite + file.name;
+    ListingRead read = read_listing(walk.listing_path, walk.files, &walk.names_on_disk);
     if (read.state == FileState::not_plain || read.state == FileState::unreadable)
         return say(exit_not_done, not_a_listing(walk.listing_path, read));
     warn_about_archiver_paths(walk);
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
             for (const std::string& line : entry_lines(file.name, file.now)) std::printf("%s\n", show_dos(line).c_str());
     WriteCounts counts;
     std::string error;
-    bool written = options.dry_run || write_changes(walk.listing_path, walk.files, counts, error);
+    bool written = options.dry_run || write_changes(walk.listing_path, walk.files, &walk.names_on_disk, counts, error);
     print_summary(walk, elapsed);
     if (!written) say(0, error);
     if (options.dry_run) std::printf("Dry run: FILES.BBS is left as it was\n");

@@ -25,6 +25,8 @@ void usage(std::FILE* to) {
         "  -n, --dry-run        print the descriptions; leave FILES.BBS as it is\n"
         "  -s, --show           only print AREA's FILES.BBS as text and end\n"
         "  -v, --verbose        print the keys TAGWRITE leaves after every run\n"
+        "  -d, --dos-names      walk only 8.3 names, shown and written in capitals, as a\n"
+        "                       DOS BBS reading the area through an emulator sees them\n"
         "  -h, --help           this text\n"
         "      --version        the version\n",
         to);
@@ -46,12 +48,13 @@ Parsed parse_options(int argc, char** argv, Options& options) {
         {"tagwrite", required_argument, nullptr, 't'}, {"time-limit", required_argument, nullptr, 'l'},
         {"dry-run", no_argument, nullptr, 'n'},        {"show", no_argument, nullptr, 's'},
         {"verbose", no_argument, nullptr, 'v'},        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
+        {"dos-names", no_argument, nullptr, 'd'},     {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     optind = 1;
     opterr = 0;  // filemgr says itself what is wrong, in its own words
     for (;;) {
-        int option = getopt_long(argc, argv, ":r:k:t:l:nsvh", long_options, nullptr);
+        int option = getopt_long(argc, argv, ":r:k:t:l:nsvdh", long_options, nullptr);
         if (option == -1) break;
         switch (option) {
             case 'r': options.ra = optarg; break;
@@ -71,6 +74,7 @@ Parsed parse_options(int argc, char** argv, Options& options) {
             case 'n': options.dry_run = true; break;
             case 's': options.show = true; break;
             case 'v': options.verbose = true; break;
+            case 'd': options.naming = Naming::dos_names; break;
             case 'h': usage(stdout); return Parsed::help_shown;
             case 'V': std::printf("filemgr (Tagwright) %s\n", TAGWRIGHT_VERSION); return Parsed::help_shown;
             case ':':

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tools/filemgr/area_scan.h"
+
 namespace filemgr {
 
 struct Options {
@@ -13,6 +15,7 @@ struct Options {
     bool dry_run = false;
     bool show = false;
     bool verbose = false;
+    Naming naming = Naming::every_name;
     std::string area;
 };
 

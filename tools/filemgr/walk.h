@@ -3,6 +3,7 @@
 // obeyed, until Down is pressed on the last file or something stops the walk.
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Walk {
     std::string listing_path;     // FILES.BBS as it is spelled, or where it will be
     std::vector<AreaFile> files;
     std::vector<LeftOut> left_out;
+    std::set<std::string> names_on_disk;
     std::vector<std::string> child_environment;
     Witness witness;
     std::string stopped;          // why the walk stopped early; empty when it ended well
