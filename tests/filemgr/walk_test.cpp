@@ -252,6 +252,7 @@ TEST_F(Walk, EveryKindIsReportedUnderTheSourceTagwriteUsed) {
     using host_kind_fixtures::Boxes;
     write_file(area + "/CLIP.MP4", Boxes::box("ftyp", "isom" + Boxes::u32(0)) +
                                        Boxes::box("moov", Boxes::mvhd(1000, 1000, false) + Boxes::video_trak(64, 48)));
+    write_file(area + "/movie.webm", host_kind_fixtures::matroska(host_kind_fixtures::ebml_double(0x4489, 2450.0), 8, 8));
     write_file(area + "/README.TXT", "read me\r\n");
     write_file(area + "/FILES.BBS", "README.TXT   Read me first\r\n");
 
@@ -261,10 +262,11 @@ TEST_F(Walk, EveryKindIsReportedUnderTheSourceTagwriteUsed) {
     EXPECT_NE(listing().find("GAME.7Z      Packed game\r\n"), std::string::npos) << listing();
     EXPECT_NE(listing().find("ART.ANS      Sunrise (Group) [80x25]\r\n"), std::string::npos) << listing();
     EXPECT_NE(listing().find("CLIP.MP4     [64x48 1.0sec]\r\n"), std::string::npos) << listing();
+    EXPECT_NE(listing().find("movie.webm [8x8 2.5sec]\r\n"), std::string::npos) << listing();
     for (const char* line : {"ART.ANS: text art\n", "GAME.7Z: archive\n", "PIC.PNG: picture\n", "SONG.MP3: sound\n",
-                             "TUNE.XM: module\n", "CLIP.MP4: video\n", "README.TXT: listing\n", "  archive    1\n",
+                             "TUNE.XM: module\n", "CLIP.MP4: video\n", "movie.webm: video\n", "README.TXT: listing\n", "  archive    1\n",
                              "  companion  0\n", "  picture    1\n", "  sound      1\n", "  module     1\n",
-                             "  text art   1\n", "  video      1\n", "  disc image 0\n", "  listing    1\n",
+                             "  text art   1\n", "  video      2\n", "  disc image 0\n", "  listing    1\n",
                              "  unchanged  0\n"})
         EXPECT_NE(walk.output.find(line), std::string::npos) << line << walk.output;
 }

@@ -116,8 +116,12 @@ TEST_F(HostRowDispatch, EveryRowDescribesAndItsBitSwitchesItOff) {
 TEST_F(HostRowDispatch, EveryExtensionOfARowReachesIt) {
     std::string clip = mp4(64, 48, 1000);
     for (const char* name : {"A.MP4", "A.M4V", "A.MOV", "a.mov"}) EXPECT_EQ(describe(name, clip), "[64x48 1.0sec]") << name;
-    EXPECT_EQ(describe("A.WEBP", webp(8, 8)), "[8x8x16.7m]");  // by its last three, EBP
-    EXPECT_EQ(describe("A.WEBM", matroska(ebml_double(0x4489, 1000.0), 8, 8)), "From the listing");  // a long name: by the whole extension
+    // The longer spellings, by the whole extension after the last dot.
+    EXPECT_EQ(describe("a.webp", webp(8, 8)), "[8x8x16.7m]");
+    EXPECT_EQ(describe("movie.webm", matroska(ebml_double(0x4489, 1000.0), 8, 8)), "[8x8 1.0sec]");
+    EXPECT_EQ(describe("scan.tiff", tiff(16, 8, 1)), "[16x8x2]");
+    EXPECT_EQ(describe("A.EBP", webp(8, 8)), "From the listing");
+    EXPECT_EQ(describe("A.MP4.TXT", clip), "From the listing");
 }
 
 TEST_F(HostRowDispatch, VideoTagsAndTitlesMergeLikeTheOldOnes) {

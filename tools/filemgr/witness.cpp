@@ -44,11 +44,11 @@ void Witness::drain() {
 
 namespace {
 
-// TAGWRITE's own reading of the extension: the last three characters of the path
-// it is given, in capitals (a name shorter than that brings the backslash before it).
+// TAGWRITE's own reading of the extension on the host: what follows the name's
+// last dot, in capitals (movie.webm: WEBM), empty without a dot.
 std::string extension_of(const std::string& name) {
-    std::string path_end = "\\" + name;
-    return upper(path_end.size() > 3 ? path_end.substr(path_end.size() - 3) : path_end);
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? "" : upper(name.substr(dot + 1));
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ std::string extension_of(const std::string& name) {
 std::string source_of(const std::string& name, const Witness& witness) {
     std::string extension = extension_of(name);
     if (kinds::row_accompanied_by(extension) != kinds::no_row) return "companion";
-    std::uint8_t row = kinds::row_of_last_three(extension);
+    std::uint8_t row = kinds::row_of_extension(extension);
     std::string kind = row == kinds::no_row ? "listing" : kinds::kind_name(kinds::kind_of[row]);
     if (!witness.working()) return kind;
     std::size_t dot = name.find('.');
