@@ -26,6 +26,9 @@ using Pick = std::optional<Member> (*)(const std::string& listing, std::string_v
 // matches only at the top) are asked for the name in small letters.
 std::optional<Member> in_small_letters(const std::string&, std::string_view wanted) { return Member{{lower(wanted)}, ""}; }
 
+// unace takes no names: it extracts every member, without its folder.
+std::optional<Member> every_member(const std::string&, std::string_view) { return Member{}; }
+
 std::optional<Member> as_arj_pattern(const std::string&, std::string_view wanted) {
     return Member{{arj_pattern(wanted)}, ""};
 }
@@ -106,6 +109,9 @@ const BackendRow backend_rows[] = {
     // goes unmentioned.
     {Backend::sevenzip, "7zz", "7z", "", {}, in_small_letters, {"e", "-y", "-bd", "-ssc-", "--"}, "everything is ok", {},
      false, CrcCheck::none},
+    // unace (ACE 1.x only) extracts every member; -y answers every question. A
+    // run is taken only when it ended with status 0 and said nothing of a fault.
+    {Backend::unace, "unace", "", "", {}, every_member, {"e", "-y"}, "", {}, false, CrcCheck::none},
 };
 
 // The archivers for each kind of archive, the fallback only when the first
@@ -130,6 +136,7 @@ const KindRow kind_rows[] = {
     {Kind::zoo, "zoo", Backend::unar, std::nullopt, false},
     {Kind::pak, "pak", Backend::nomarch, Backend::unar, false},
     {Kind::sevenzip, "7z", Backend::sevenzip, std::nullopt, false},
+    {Kind::unace, "ace", Backend::unace, std::nullopt, false},
 };
 
 const BackendRow& row_of(Backend backend) {
@@ -153,7 +160,8 @@ Verdict judge(const ToolRun& run, bool confirmed) {
     if (run.exit_code != 0 || !confirmed) return Verdict::unreadable;
     // Warnings are left to the exit status: ARJ warns of a file made on another
     // system and still extracts it whole.
-    for (std::string_view word : {"error", "fail", "unsupported", "corrupt", "unexpected end", "cannot", "can't", "bad "})
+    for (std::string_view word :
+         {"error", "fail", "unsupported", "corrupt", "unexpected end", "cannot", "can't", "bad ", "invalid"})
         if (mentions(said, word)) return Verdict::unreadable;
     return Verdict::extracted;
 }
@@ -238,7 +246,7 @@ Verdict extract_with(Backend backend, const Job& job, const std::vector<std::str
             members.push_back(member->name);
         }
     }
-    if (words.empty()) return Verdict::unreadable;
+    if (members.empty()) return Verdict::unreadable;
     ToolRun run = run_row(row, row.program, row.extract_switches, job, words);
     forgive_unmatched(run, row.unmatched, words);
     Verdict verdict = judge(run, row.confirms.empty() || mentions(run.out, row.confirms));

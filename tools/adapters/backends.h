@@ -11,7 +11,7 @@
 
 namespace adapters {
 
-enum class Backend { unzip, nomarch, arj, lhasa, unar, unrar_free, sevenzip };
+enum class Backend { unzip, nomarch, arj, lhasa, unar, unrar_free, sevenzip, unace };
 
 // What an archiver reported about the files it was asked for.
 enum class Verdict {
