@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/pidfd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,7 +122,17 @@ Child::Child(const Command& command) {
     posix_spawnattr_setflags(&attributes, static_cast<short>(group_flag | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
 
     std::fflush(stdout);  // what this process printed comes before what the child prints
+    // posix_spawn sets no limits: the child takes this process's, set for the moment.
+    rlimit own_limit{};
+    bool limited = command.file_size_limit > 0 && getrlimit(RLIMIT_FSIZE, &own_limit) == 0;
+    if (limited) {
+        rlimit child_limit = own_limit;
+        rlim_t wanted = static_cast<rlim_t>(command.file_size_limit);
+        if (own_limit.rlim_cur == RLIM_INFINITY || wanted < own_limit.rlim_cur) child_limit.rlim_cur = wanted;
+        limited = setrlimit(RLIMIT_FSIZE, &child_limit) == 0;
+    }
     int failed = posix_spawn(&pid_, command.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    if (limited) setrlimit(RLIMIT_FSIZE, &own_limit);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {

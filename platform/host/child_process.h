@@ -39,6 +39,11 @@ struct Command {
     std::string folder;                    // where it starts; empty: this process's folder
     int input = -1, output = -1, errors = -1;  // its standard streams; -1: this process's own
     Detach detach = Detach::own_group;
+    // The largest file it may write, in bytes (RLIMIT_FSIZE); a write past it
+    // ends the child by SIGXFSZ. 0: the caller's own limit. The limit is set in
+    // this process for the moment of the start, so only a caller with one thread
+    // may use it.
+    long long file_size_limit = 0;
 };
 
 struct Waiting {

@@ -131,7 +131,7 @@ mode_t new_file_mode() {
 }
 
 template <typename Fill>
-bool replace_with(const std::string& host_path, AtLink at_link, std::string& error, Fill fill) {
+bool replace_with(const std::string& host_path, AtLink at_link, Durability durability, std::string& error, Fill fill) {
     // A file-size limit is a write error to report, not a reason to die mid-write.
     signal(SIGXFSZ, SIG_IGN);
     Target target;
@@ -167,7 +167,7 @@ bool replace_with(const std::string& host_path, AtLink at_link, std::string& err
     }
     mode_t mode = target.exists ? (target.st.st_mode & 07777) : new_file_mode();
     if (ok && fchmod(out, mode) != 0) ok = false, error_number = errno;
-    if (ok && fsync(out) != 0) ok = false, error_number = errno;
+    if (ok && durability == Durability::flushed && fsync(out) != 0) ok = false, error_number = errno;
     // The lock moves to the new file with the rename, so that a writer arriving
     // now waits for this one's lock to end instead of locking the new file at once.
     int kept = ok ? dup(out) : -1;
@@ -180,7 +180,7 @@ bool replace_with(const std::string& host_path, AtLink at_link, std::string& err
         error = host_path + ": cannot be written: " + reason(error_number) + "; the old file is kept";
         return false;
     }
-    sync_folder(folder_of(target.path));
+    if (durability == Durability::flushed) sync_folder(folder_of(target.path));
     // A lock this process holds on longer than this write (a read-modify-write
     // around it) now covers the new file as well.
     FileIdentity covered{target.st.st_dev, target.st.st_ino};
@@ -195,14 +195,16 @@ bool is_temporary_name(std::string_view name) {
     return name.size() > 1 + temporary_suffix.size() && name.front() == '.' && name.ends_with(temporary_suffix);
 }
 
-bool replace_file(const std::string& host_path, std::string_view bytes, std::string& error, AtLink at_link) {
-    return replace_with(host_path, at_link, error, [bytes](int out, int& error_number) {
+bool replace_file(const std::string& host_path, std::string_view bytes, std::string& error, AtLink at_link,
+                  Durability durability) {
+    return replace_with(host_path, at_link, durability, error, [bytes](int out, int& error_number) {
         return write_all(out, bytes.data(), bytes.size(), error_number);
     });
 }
 
-bool replace_file_from(const std::string& host_path, int source_fd, std::string& error, AtLink at_link) {
-    return replace_with(host_path, at_link, error, [source_fd](int out, int& error_number) {
+bool replace_file_from(const std::string& host_path, int source_fd, std::string& error, AtLink at_link,
+                       Durability durability) {
+    return replace_with(host_path, at_link, durability, error, [source_fd](int out, int& error_number) {
         char block[65536];
         for (;;) {
             ssize_t got = read(source_fd, block, sizeof block);

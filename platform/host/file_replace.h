@@ -23,15 +23,21 @@ enum class AtLink {
     replace_link,    // the link itself is replaced by the new file (output into a folder others can write)
 };
 
+// Whether the new file is flushed to disk before and after the rename: the
+// sysop's files are; a scratch file that another program reads at once and
+// deletes (an adapter's FILE_ID.DIZ) need not be, and is still never written
+// through a link nor seen half-written.
+enum class Durability { flushed, scratch };
+
 // Replaces the file at host_path with bytes, or creates it. Mode bits and owner of
 // an existing file are kept (the owner as far as the user may). A target that is
 // not a plain file (folder, FIFO, device, link to nothing) is refused. On failure
 // error names the file and the reason, and the old file is untouched. Takes the
 // file's lock for the time of the write unless this process holds it already.
 bool replace_file(const std::string& host_path, std::string_view bytes, std::string& error,
-                  AtLink at_link = AtLink::replace_target);
+                  AtLink at_link = AtLink::replace_target, Durability durability = Durability::flushed);
 // The same with the bytes read from source_fd to its end.
 bool replace_file_from(const std::string& host_path, int source_fd, std::string& error,
-                       AtLink at_link = AtLink::replace_target);
+                       AtLink at_link = AtLink::replace_target, Durability durability = Durability::flushed);
 
 }  // namespace host_files

@@ -391,6 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TailCase{Kind::zoo, {"e", "/a/G.ZOO", "file_id.diz", "desc.sdi"}, true, "/a/G.ZOO", true, true},
                     TailCase{Kind::pak, {"e", "/a/G.SDN", "desc.sdi"}, true, "/a/G.SDN", false, true},
                     TailCase{Kind::sevenzip, {"e", "/a/G.7Z", "file_id.diz"}, true, "/a/G.7Z", true, false},
+                    TailCase{Kind::unace, {"e", "/a b/G A.ACE", "file_id.diz", "desc.sdi"}, true, "/a b/G A.ACE", true, true},
+                    TailCase{Kind::unace, {"/a/G.ACE", "file_id.diz"}, false, "", false, false},
                     TailCase{Kind::pak, {"/a/G.PAK", "file_id.diz"}, false, "", false, false},
                     TailCase{Kind::arj, {"l", "/a/G.ARJ"}, false, "", false, false},
                     TailCase{Kind::arj, {"/a/G.ARJ", "file_id.diz"}, false, "", false, false},

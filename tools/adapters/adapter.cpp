@@ -49,12 +49,23 @@ void describe(Kind kind, const Request& request) {
 
     std::vector<Backend> backends = backends_for(kind, archive);
     int extraction = 0;
-    // Each wanted file on its own: an archiver's report then speaks of that file.
+    auto extract = [&](Backend backend, const std::vector<std::string_view>& names, std::string& out) {
+        out = folder / ("out" + std::to_string(++extraction));
+        if (mkdir(out.c_str(), S_IRWXU) != 0) return Verdict::unreadable;
+        return extract_with(backend, {archive, "../" + link_name, out, folder}, names);
+    };
+    std::string out;
+    // Both names in one run: when that run reports no fault, everything it gave
+    // is whole.
+    if (wanted.size() > 1 && extract(backends[0], wanted, out) == Verdict::extracted) {
+        for (std::string_view name : wanted) take(out, name);
+        return;
+    }
+    // Otherwise each wanted file on its own: an archiver's report then speaks of
+    // that file, and a damaged one spoils no other.
     for (std::string_view name : wanted) {
         for (Backend backend : backends) {
-            std::string out = folder / ("out" + std::to_string(++extraction));
-            if (mkdir(out.c_str(), S_IRWXU) != 0) return;
-            Verdict verdict = extract_with(backend, {archive, "../" + link_name, out, folder}, name);
+            Verdict verdict = extract(backend, {name}, out);
             if (verdict == Verdict::extracted) take(out, name);
             if (verdict != Verdict::unreadable) break;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // Archiver adapters: programs named as the DOS archivers that TAGWRITE starts
 // (PKUNZIP.EXE, PKUNPAK.EXE, ARJ.EXE, LHA.EXE, RAR.EXE, ZOO.EXE, PAK.EXE,
-// 7ZA.EXE). Each takes the DOS command tail as its arguments, has the Debian
+// 7ZA.EXE, UNACE.EXE). Each takes the DOS command tail as its arguments, has the Debian
 // archiver that reads the archive extract FILE_ID.DIZ and DESC.SDI into a
 // private folder, and copies only regular files of those names, and only those
 // that the archiver reported extracted without error, into the current folder.

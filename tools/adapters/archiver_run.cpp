@@ -18,7 +18,12 @@ namespace {
 // A damaged archive can send an archiver into a loop; a DOS machine would hang,
 // the file manager here should not.
 constexpr int time_limit_seconds = 60;
-constexpr std::size_t listing_limit = 4u << 20;
+// The largest file an archiver may write: far above any description (TAGWRITE
+// takes at most 64 KB of one), far below what a bomb of a member unpacks to. A
+// write past it ends the archiver (SIGXFSZ), which leaves nothing.
+constexpr long long extraction_file_limit = 8ll << 20;
+// A listing of a million members; what is read of one.
+constexpr long long listing_file_limit = 256ll << 20;
 
 child_process::Clock::time_point deadline = child_process::no_deadline;
 volatile sig_atomic_t stop_signal = 0;
@@ -50,7 +55,7 @@ std::string read_limited(const std::string& path) {
     if (fd < 0) return content;
     char block[65536];
     ssize_t got;
-    while (content.size() < listing_limit && (got = read(fd, block, sizeof block)) > 0)
+    while (content.size() < static_cast<std::size_t>(listing_file_limit) && (got = read(fd, block, sizeof block)) > 0)
         content.append(block, static_cast<std::size_t>(got));
     close(fd);
     return content;
@@ -80,7 +85,7 @@ void end_as_stopped() {
 bool program_exists(const std::string& tool) { return !child_process::find_on_path(tool, path_value()).empty(); }
 
 ToolRun run_archiver(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
-                     const ScratchFolder& scratch) {
+                     const ScratchFolder& scratch, RunFor purpose) {
     ToolRun result;
     child_process::Command command;
     command.program = child_process::find_on_path(tool, path_value());
@@ -90,6 +95,7 @@ ToolRun run_archiver(const std::string& tool, const std::vector<std::string>& ar
     command.environment = child_environment();
     command.folder = folder;
     command.detach = child_process::Detach::own_session;
+    command.file_size_limit = purpose == RunFor::extraction ? extraction_file_limit : listing_file_limit;
 
     std::string out_file = scratch / "stdout", err_file = scratch / "stderr";
     command.input = open("/dev/null", O_RDWR | O_CLOEXEC);

@@ -30,8 +30,13 @@ void end_as_stopped();
 // Whether PATH names a program file of that name.
 bool program_exists(const std::string& tool);
 
+// What a run is for, which bounds the files it may write: an extraction writes
+// descriptions (a few KB; a member of megabytes is a bomb, not a description), a
+// listing as much as an archive of many members lists.
+enum class RunFor { extraction, listing };
+
 // Runs tool with these arguments in folder; what it writes goes to files of scratch.
 ToolRun run_archiver(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
-                     const ScratchFolder& scratch);
+                     const ScratchFolder& scratch, RunFor purpose);
 
 }  // namespace adapters

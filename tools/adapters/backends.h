@@ -11,9 +11,9 @@
 
 namespace adapters {
 
-enum class Backend { unzip, nomarch, arj, lhasa, unar, unrar_free, sevenzip };
+enum class Backend { unzip, nomarch, arj, lhasa, unar, unrar_free, sevenzip, unace };
 
-// What an archiver reported about the one file it was asked for.
+// What an archiver reported about the files it was asked for.
 enum class Verdict {
     extracted,   // whole and checked: the file may be taken
     damaged,     // its data failed a check: no other archiver is asked
@@ -36,7 +36,8 @@ std::string_view archive_suffix(Kind kind);
 // not read the archive.
 std::vector<Backend> backends_for(Kind kind, const std::string& archive);
 
-// Has backend extract the member name into job.out and judges its report.
-Verdict extract_with(Backend backend, const Job& job, std::string_view name);
+// Has backend extract the members names (in one run) into job.out and judges its
+// report: extracted only when the run found no fault with any of them.
+Verdict extract_with(Backend backend, const Job& job, const std::vector<std::string_view>& names);
 
 }  // namespace adapters

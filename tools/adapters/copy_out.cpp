@@ -23,7 +23,8 @@ bool copy_into_current_folder(const std::string& source, std::string_view name) 
     struct stat st;
     std::string error;
     bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-              host_files::replace_file_from(std::string(name), in, error, host_files::AtLink::replace_link);
+              host_files::replace_file_from(std::string(name), in, error, host_files::AtLink::replace_link,
+                                               host_files::Durability::scratch);
     close(in);
     return ok;
 }

@@ -71,15 +71,4 @@ std::vector<std::string> rar_entries(const std::string& listing, std::string_vie
     return entries;
 }
 
-std::vector<std::string> sevenzip_entries(const std::string& listing, std::string_view wanted) {
-    constexpr std::string_view path_field = "Path = ";
-    std::vector<std::string> entries;
-    for (const std::string& line : lines_of(listing)) {
-        if (line.compare(0, path_field.size(), path_field) != 0) continue;
-        std::string name = line.substr(path_field.size());
-        if (equal_ignoring_case(name, wanted)) add_once(entries, name);
-    }
-    return entries;
-}
-
 }  // namespace adapters

@@ -28,8 +28,4 @@ std::vector<std::string> lha_spellings(const std::string& listing, std::string_v
 // each entry's path on a line of its own behind one blank.
 std::vector<std::string> rar_entries(const std::string& listing, std::string_view wanted);
 
-// 7-Zip's technical listing ("l -slt") gives each entry's path on a line of its
-// own after "Path = ".
-std::vector<std::string> sevenzip_entries(const std::string& listing, std::string_view wanted);
-
 }  // namespace adapters

@@ -1,6 +1,8 @@
 #include "tools/adapters/scratch_folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,16 +34,72 @@ void remove_tree(const std::string& path) {
     rmdir(path.c_str());
 }
 
+constexpr std::string_view name_prefix = "tagwright-adapter-";
+
+std::string scratch_base() {
+    const char* base = std::getenv("TMPDIR");
+    return base && *base ? base : "/tmp";
+}
+
+// The folder at path, opened without following a link and locked; -1 when it is
+// no folder of this user's or another process holds it.
+int lock_folder(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether fd is still the folder that path names: a sweeping adapter may have
+// removed a new folder between its making and its locking.
+bool still_at(int fd, const std::string& path) {
+    struct stat held, named;
+    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
+void remove_abandoned_scratch_folders(const std::string& base) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(base.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string_view(entry->d_name).substr(0, name_prefix.size()) == name_prefix)
+                names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    for (const std::string& name : names) {
+        std::string path = base + "/" + name;
+        int fd = lock_folder(path);
+        if (fd < 0) continue;
+        if (still_at(fd, path)) remove_tree(path);
+        close(fd);
+    }
+}
+
 ScratchFolder::ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tagwright-adapter-XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
+    std::string base = scratch_base();
+    remove_abandoned_scratch_folders(base);
+    for (int attempt = 0; attempt < 3 && path_.empty(); ++attempt) {
+        std::string pattern = base + "/" + std::string(name_prefix) + "XXXXXX";
+        if (!mkdtemp(pattern.data())) return;
+        lock_fd_ = lock_folder(pattern);
+        if (lock_fd_ >= 0 && still_at(lock_fd_, pattern)) {
+            path_ = pattern;
+        } else if (lock_fd_ >= 0) {
+            close(lock_fd_);
+            lock_fd_ = -1;
+        }
+    }
 }
 
 ScratchFolder::~ScratchFolder() {
     if (!path_.empty()) remove_tree(path_);
+    if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 }  // namespace adapters

@@ -1,6 +1,8 @@
 #pragma once
 // A private temporary folder where the archivers may do as they like, removed
-// with everything in it when it goes.
+// with everything in it when it goes. Its owner holds a lock on it while it
+// lives; a folder whose owner was killed before it could remove it (SIGKILL at
+// a time limit) is unlocked, and the next adapter of the same user removes it.
 
 #include <string>
 #include <string_view>
@@ -18,6 +20,11 @@ public:
 
 private:
     std::string path_;
+    int lock_fd_ = -1;  // the folder itself, locked (flock) while it lives
 };
+
+// Removes the scratch folders under base that this user's adapters left and
+// that no living adapter holds.
+void remove_abandoned_scratch_folders(const std::string& base);
 
 }  // namespace adapters
