@@ -156,6 +156,8 @@ Description as_listed(const std::string& name, const Description& description) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         listed.push_back(i == 0 ? std::string(listing_entry_text(as_text(lines[0]), Text(name), files_bbs_default_columns).view())
                                 : lines[i].size() > name_width ? lines[i].substr(name_width) : std::string());
+    // A long name's description read back loses its leading blanks: one of blanks alone is none.
+    if (is_empty(listed)) listed.clear();
     return listed;
 }
 
