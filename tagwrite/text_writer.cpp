@@ -1,5 +1,7 @@
 #include "tagwrite/text_writer.h"
 
+#include "tagwrite/run_state.h"
+
 namespace {
 
 TextWriter tagwrite_writer;
@@ -10,11 +12,21 @@ void flush(TextWriter& writer) {
     writer.filled = 0;
 }
 
+void report_write_failure(const Text& path) {
+    run.write_failed = true;
+    platform::console_write("\r\nCannot write ");
+    platform::console_write(path);
+    platform::console_write(": ");
+    platform::console_write(platform::file_error_reason());
+    platform::console_write("; the description stays as it was\r\n");
+}
+
 }  // namespace
 
 TextWriter& shared_text_writer() { return tagwrite_writer; }
 
 bool create_text_writer(TextWriter& writer, const Text& path) {
+    writer.path = path;
     writer.file = platform::create_file(path);
     writer.ok = writer.file != platform::no_file;
     writer.filled = 0;
@@ -32,9 +44,9 @@ void write_text(TextWriter& writer, std::string_view bytes) {
 
 bool close_text_writer(TextWriter& writer) {
     flush(writer);
-    platform::file_close(writer.file);
+    bool ok = platform::file_close(writer.file) && writer.ok;
     writer.file = platform::no_file;
-    bool ok = writer.ok;
     writer.ok = false;
+    if (!ok) report_write_failure(writer.path);
     return ok;
 }

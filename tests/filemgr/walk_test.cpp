@@ -730,6 +730,27 @@ TEST_F(Walk, AFileSizeLimitIsAWriteErrorTheOldFileStaysWhole) {
     EXPECT_EQ(names, (std::vector<std::string>{"FILES.BBS", "PIC.GIF"}));
 }
 
+// A description that does not fit RA's folder (here a file-size limit: the
+// archiver's 9 KB of LF line ends become 18 KB with CR LF) is an error that names
+// the file and the reason; the entry keeps its description, and no listing line
+// stands in for what was found.
+TEST_F(Walk, ADescriptionThatCannotBeWrittenIsNamedAndTheOldOneStays) {
+    configure();
+    std::string diz = "Great game" + std::string(9000, '\n');
+    write_file(area + "/GAME.ZIP", archive("PK\x03\x04", diz));
+    std::string before = "GAME.ZIP     The old description\r\n";
+    write_file(area + "/FILES.BBS", before);
+    std::string command = "ulimit -f 16; exec '" + test_support::bin_dir() + "/filemgr' --ra '" + ra + "' --tagwrite '" +
+                          tagwrite + "' '" + area + "'";
+    RunResult walk = test_support::run("/bin/bash", {"-c", command}, {"RA=", "TAGWRIGHT_BDA="});
+    EXPECT_EQ(walk.exit_code, 1) << walk.output;
+    EXPECT_NE(walk.output.find("Cannot write "), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find("RAMGRBUF.$00: the file size limit"), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find("GAME.ZIP: not described"), std::string::npos) << walk.output;
+    EXPECT_EQ(walk.output.find("GAME.ZIP: listing"), std::string::npos) << walk.output;
+    EXPECT_EQ(listing(), before);
+}
+
 TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile) {
     configure();
     write_file(area + "/PIC.GIF", gif_640x480x256());

@@ -119,6 +119,7 @@ private:
 };
 
 std::string outcome_of(const AreaFile& file) {
+    if (file.write_failed) return "not described: TAGWRITE could not write its description (its message above says why)";
     if (file.looks_like_placeholder) return "kept: TAGWRITE takes its description for the placeholder";
     return file.imported ? file.source : "unchanged";
 }
@@ -219,6 +220,7 @@ void walk_area(Walk& walk) {
                            " (or twsetup), and check that RA is set";
             break;
         }
+        if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == contract::write_failed_exit_code) file.write_failed = true;
         if (walk.options.verbose) std::printf("%s: %s\n", file.name.c_str(), key_list(keys).c_str());
         KeyOutcome outcome = protocol.obey(keys, actions);
         if (!outcome.ok) {
