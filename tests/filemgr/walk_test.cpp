@@ -594,6 +594,23 @@ TEST_F(Walk, ADescriptionBombIsCutAndNamed) {
     EXPECT_EQ(listing(), expected);
 }
 
+// The limits are for imported descriptions: the sysop's own entry of 1,500 lines
+// (77 KB), given back as it stands, keeps every byte.
+TEST_F(Walk, ALongEntryThatIsNotChangedKeepsEveryByte) {
+    configure();
+    write_file(area + "/README.TXT", "read me\r\n");
+    std::string bbs = "README.TXT   The sysop's own notes\r\n";
+    for (int line = 2; line <= 1500; ++line)
+        bbs += std::string(13, ' ') + "note " + std::to_string(line) + std::string(30, '.') + "\r\n";
+    bbs += "OTHER.TXT    kept too\r\n";
+    write_file(area + "/FILES.BBS", bbs);
+    ASSERT_GT(bbs.size(), 64u * 1024);
+    RunResult walk = filemgr();
+    EXPECT_EQ(walk.exit_code, 0) << walk.output.substr(0, 2000);
+    EXPECT_EQ(walk.output.find("the rest was dropped"), std::string::npos) << walk.output.substr(0, 2000);
+    EXPECT_EQ(listing(), bbs);
+}
+
 TEST_F(Walk, AnAreaPathTooLongForTagwritesArgumentIsRefusedWithAdvice) {
     configure();
     std::string deep = area;
