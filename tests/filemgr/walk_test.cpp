@@ -611,6 +611,22 @@ TEST_F(Walk, ALongEntryThatIsNotChangedKeepsEveryByte) {
     EXPECT_EQ(listing(), bbs);
 }
 
+TEST_F(Walk, ATagwriteWhosePathPasses128CharactersIsRefusedForThatReason) {
+    configure();
+    std::string deep = root / std::string(60, 'd') + "/" + std::string(60, 'e');
+    std::filesystem::create_directories(deep);
+    std::filesystem::copy_file(tagwrite, deep + "/TAGWRITE.EXE");
+    write_file(area + "/PIC.GIF", gif_640x480x256());
+    RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr",
+                                       {"--ra", ra, "--tagwrite", deep + "/TAGWRITE.EXE", area}, {"RA=", "TAGWRIGHT_BDA="});
+    EXPECT_EQ(walk.exit_code, 2) << walk.output;
+    EXPECT_NE(walk.output.find("passes 128 characters"), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find("TAGWRIGHT_DRIVE_T=" + deep + " filemgr --tagwrite T:\\TAGWRITE.EXE"), std::string::npos)
+        << walk.output;
+    EXPECT_EQ(walk.output.find("TWCONFIG"), std::string::npos) << walk.output;
+    EXPECT_FALSE(test_support::exists(area + "/FILES.BBS"));
+}
+
 TEST_F(Walk, AnAreaPathTooLongForTagwritesArgumentIsRefusedWithAdvice) {
     configure();
     std::string deep = area;
