@@ -12,10 +12,11 @@ void flush(TextWriter& writer) {
     writer.filled = 0;
 }
 
-void report_write_failure(const Text& path) {
+void report_write_failure(const char* name) {
     run.write_failed = true;
     platform::console_write("\r\nCannot write ");
-    platform::console_write(path);
+    platform::console_write(run.ra_dir);
+    platform::console_write(name);
     platform::console_write(": ");
     platform::console_write(platform::file_error_reason());
     platform::console_write("; the description stays as it was\r\n");
@@ -26,7 +27,12 @@ void report_write_failure(const Text& path) {
 TextWriter& shared_text_writer() { return tagwrite_writer; }
 
 bool create_text_writer(TextWriter& writer, const Text& path) {
-    writer.path = path;
+    // Keeping the whole path would cost the DOS program memory it does not have.
+    std::size_t from = path.size();
+    while (from > 0 && path[from - 1] != '\\') --from;
+    std::size_t length = 0;
+    for (; from + length < path.size() && length + 1 < sizeof writer.name; ++length) writer.name[length] = path[from + length];
+    writer.name[length] = 0;
     writer.file = platform::create_file(path);
     writer.ok = writer.file != platform::no_file;
     writer.filled = 0;
@@ -47,6 +53,6 @@ bool close_text_writer(TextWriter& writer) {
     bool ok = platform::file_close(writer.file) && writer.ok;
     writer.file = platform::no_file;
     writer.ok = false;
-    if (!ok) report_write_failure(writer.path);
+    if (!ok) report_write_failure(writer.name);
     return ok;
 }
