@@ -45,6 +45,8 @@ constexpr File no_file = -1;
 // and opening never waits.
 File open_read(const Text& path);
 // Creates a file (an existing one is truncated) for writing; no_file when it cannot.
+// On the host the file takes its name only when it is closed whole, replacing a
+// link there rather than writing through it; a failed write leaves the old file.
 File create_file(const Text& path);
 // Reads up to count bytes; the number read, 0 at the end, -1 on an error.
 std::int32_t file_read(File file, void* bytes, std::uint16_t count);
@@ -54,7 +56,10 @@ bool file_write(File file, const void* bytes, std::uint16_t count);
 bool file_seek(File file, std::uint32_t position);
 // The size in bytes; -1 on an error.
 std::int32_t file_size(File file);
-void file_close(File file);
+// True when the file is closed and (one just created) in place whole.
+bool file_close(File file);
+// Why the last create, write or close failed, in words ("disk full").
+std::string_view file_error_reason();
 
 // The DOS attribute byte of what path names (0x10 directory, 0x08 volume label,
 // 0x01 read-only); false when nothing is there, or (on the host) nothing that is a

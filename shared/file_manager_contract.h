@@ -39,6 +39,9 @@ constexpr std::uint16_t next_file_key = key::down;
 constexpr char description_buffer_name[] = "RAMGRBUF.$00";
 // Left by pass one, so that the next run is pass two.
 constexpr char import_marker_name[] = "$IMPORT$.IMP";
+// TAGWRITE's exit code when it could not write a description (it says why on the
+// screen, and leaves no import: the file keeps the description it had).
+constexpr std::uint8_t write_failed_exit_code = 1;
 
 // ---- The BIOS data area (segment 0040h), offsets ----------------------------
 namespace bios {

@@ -36,5 +36,6 @@ void describe_target() {
         if (row != kinds::no_row && kinds::switched_on(run.config, row) && file_exists(run.target_path))
             describe_by_kind(row);
     }
-    if (!run.description_written) lookup_listings();
+    // After a failed write the listing's line would stand in for what was found.
+    if (!run.description_written && !run.write_failed) lookup_listings();
 }

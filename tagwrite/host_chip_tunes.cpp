@@ -6,6 +6,7 @@
 #include "shared/byte_order.h"
 #include "tagwrite/header_reader.h"
 #include "tagwrite/host_kind_helpers.h"
+#include "tagwrite/merges.h"
 
 namespace {
 
@@ -76,13 +77,6 @@ struct Gd3Strings {
     bool complete() const { return index >= gd3_strings_wanted; }
 };
 
-Text trimmed(Text text) {
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    text.truncate(end);
-    return text;
-}
-
 }  // namespace
 
 Text read_sid_title(const Text& path) {
@@ -130,6 +124,6 @@ Text read_vgm_title(const Text& path) {
         done += count;
     }
     platform::file_close(file);
-    return credit_line(trimmed(strings.fields[gd3_track]), trimmed(strings.fields[gd3_author]),
-                       trimmed(strings.fields[gd3_game]));
+    return credit_line(cleaned_title(strings.fields[gd3_track]), cleaned_title(strings.fields[gd3_author]),
+                       cleaned_title(strings.fields[gd3_game]));
 }

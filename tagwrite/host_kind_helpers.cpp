@@ -3,6 +3,7 @@
 #include "shared/path_helpers.h"
 #include "tagwrite/header_reader.h"
 #include "tagwrite/image_describers.h"
+#include "tagwrite/merges.h"
 #include "tagwrite/tenths.h"
 
 namespace {
@@ -75,10 +76,7 @@ Text host_picture_tag(std::uint32_t width, std::uint32_t height, std::uint8_t bi
 Text padded_field(const std::uint8_t* bytes, std::uint8_t length) {
     Text text;
     for (std::uint8_t i = 0; i < length && bytes[i] != 0; ++i) text.push_back(static_cast<char>(bytes[i]));
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    text.truncate(end);
-    return text;
+    return cleaned_title(text);
 }
 
 Text credit_line(const Text& name, const Text& author, const Text& extra) {

@@ -33,7 +33,8 @@ Text host_sound_tag(std::uint64_t numerator, std::uint64_t denominator, std::uin
 Text host_picture_tag(std::uint32_t width, std::uint32_t height, std::uint8_t bits, Text& width_text,
                       Text& height_text, Text& colours);
 
-// A fixed-length text field up to its first NUL, without the blanks that pad it.
+// A fixed-length text field up to its first NUL, cleaned as a title (control
+// bytes blank, no trailing blanks) so that joined fields never hold two blanks.
 Text padded_field(const std::uint8_t* bytes, std::uint8_t length);
 
 // "NAME by AUTHOR (EXTRA)": an empty part is left out with its "by" or brackets.

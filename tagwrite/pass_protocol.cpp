@@ -62,7 +62,7 @@ void finish_pass_two() {
     }
     push_key(contract::next_file_key);
     push_key(hotkey_keys[run.hotkey_number]);
-    platform::end_program(0);
+    platform::end_program(run.write_failed ? contract::write_failed_exit_code : 0);
 }
 
 void run_pass_protocol() {

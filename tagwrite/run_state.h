@@ -17,6 +17,7 @@ struct RunState {
     Text target_dir;
     Text target_stem;                      // up to and including the name's first dot
     bool description_written = false;      // the buffer holds a new description
+    bool write_failed = false;             // a file could not be written: nothing is imported
     Text buffer_first_line;                // first line of the buffer as read in pass two
     bool has_existing_description = false; // that line is a real description, not the placeholder
 };

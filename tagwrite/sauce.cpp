@@ -6,6 +6,7 @@
 #include "shared/byte_order.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/header_reader.h"
+#include "tagwrite/merges.h"
 
 namespace {
 
@@ -18,14 +19,12 @@ constexpr std::uint8_t group_at = 62, group_length = 20;
 constexpr std::uint8_t data_type_at = 94, file_type_at = 95, width_at = 96, height_at = 98;
 constexpr std::uint8_t character_data = 1, xbin_data = 6, ripscript_file = 3;
 
-// A field up to its first NUL, without the blanks that pad it.
+// A field up to its first NUL, cleaned as a title before the fields are joined:
+// control bytes that end it would leave blanks before " by ".
 Text field(const std::uint8_t* record, std::uint8_t at, std::uint8_t length) {
     Text text;
     for (std::uint8_t i = 0; i < length && record[at + i] != 0; ++i) text.push_back(static_cast<char>(record[at + i]));
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    text.truncate(end);
-    return text;
+    return cleaned_title(text);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tagwrite/text_writer.h"
 
+#include "tagwrite/run_state.h"
+
 namespace {
 
 TextWriter tagwrite_writer;
@@ -10,11 +12,27 @@ void flush(TextWriter& writer) {
     writer.filled = 0;
 }
 
+void report_write_failure(const char* name) {
+    run.write_failed = true;
+    platform::console_write("\r\nCannot write ");
+    platform::console_write(run.ra_dir);
+    platform::console_write(name);
+    platform::console_write(": ");
+    platform::console_write(platform::file_error_reason());
+    platform::console_write("; the description stays as it was\r\n");
+}
+
 }  // namespace
 
 TextWriter& shared_text_writer() { return tagwrite_writer; }
 
 bool create_text_writer(TextWriter& writer, const Text& path) {
+    // Keeping the whole path would cost the DOS program memory it does not have.
+    std::size_t from = path.size();
+    while (from > 0 && path[from - 1] != '\\') --from;
+    std::size_t length = 0;
+    for (; from + length < path.size() && length + 1 < sizeof writer.name; ++length) writer.name[length] = path[from + length];
+    writer.name[length] = 0;
     writer.file = platform::create_file(path);
     writer.ok = writer.file != platform::no_file;
     writer.filled = 0;
@@ -32,9 +50,9 @@ void write_text(TextWriter& writer, std::string_view bytes) {
 
 bool close_text_writer(TextWriter& writer) {
     flush(writer);
-    platform::file_close(writer.file);
+    bool ok = platform::file_close(writer.file) && writer.ok;
     writer.file = platform::no_file;
-    bool ok = writer.ok;
     writer.ok = false;
+    if (!ok) report_write_failure(writer.name);
     return ok;
 }

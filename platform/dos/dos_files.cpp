@@ -19,6 +19,8 @@ struct Asciz {
     std::uint16_t offset() const { return dos::near_offset(bytes); }
 };
 
+const char* write_failure = "";
+
 bool seek_to(File file, std::uint8_t method, std::uint32_t distance, std::uint32_t& position) {
     dos::Registers r;
     r.ax = static_cast<std::uint16_t>(0x4200 | method);
@@ -57,7 +59,10 @@ File create_file(const Text& path) {
     r.ax = 0x3C00;
     r.cx = 0;  // normal attributes
     r.dx = name.offset();
-    if (dos::int21(r) || r.ax > 0x7FFF) return no_file;
+    if (dos::int21(r) || r.ax > 0x7FFF) {
+        write_failure = "it cannot be created";
+        return no_file;
+    }
     return static_cast<File>(r.ax);
 }
 
@@ -78,7 +83,9 @@ bool file_write(File file, const void* bytes, std::uint16_t count) {
     r.bx = static_cast<std::uint16_t>(file);
     r.cx = count;
     r.dx = dos::near_offset(bytes);
-    return file != no_file && !dos::int21(r) && r.ax == count;
+    if (file != no_file && !dos::int21(r) && r.ax == count) return true;
+    write_failure = "the disk is full";  // DOS writes short when there is no room
+    return false;
 }
 
 bool file_seek(File file, std::uint32_t position) {
@@ -93,13 +100,15 @@ std::int32_t file_size(File file) {
     return end > 0x7FFFFFFFu ? -1 : static_cast<std::int32_t>(end);
 }
 
-void file_close(File file) {
-    if (file == no_file) return;
+bool file_close(File file) {
+    if (file == no_file) return false;
     dos::Registers r;
     r.ax = 0x3E00;
     r.bx = static_cast<std::uint16_t>(file);
-    dos::int21(r);
+    return !dos::int21(r);
 }
+
+std::string_view file_error_reason() { return write_failure; }
 
 bool file_attributes(const Text& path, std::uint8_t& attributes) {
     Asciz name(path);

@@ -124,11 +124,6 @@ bool find_target(const std::string& host_path, AtLink at_link, Target& target, s
     return true;
 }
 
-mode_t new_file_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
 
 template <typename Fill>
 bool replace_with(const std::string& host_path, AtLink at_link, Durability durability, std::string& error, Fill fill) {
@@ -146,13 +141,7 @@ bool replace_with(const std::string& host_path, AtLink at_link, Durability durab
     remove_stale_temporaries(target.path);
 
     std::string temporary;
-    int out = -1;
-    for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
-        temporary = folder_of(target.path) + "/" + temporary_prefix(target.path) + random_name_part() +
-                    std::string(temporary_suffix);
-        out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST) break;
-    }
+    int out = create_temporary_beside(target.path, temporary);
     if (out < 0) {
         error = host_path + ": cannot create a temporary file beside it: " + reason(errno);
         return false;
@@ -190,6 +179,23 @@ bool replace_with(const std::string& host_path, AtLink at_link, Durability durab
 }
 
 }  // namespace
+
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+int create_temporary_beside(const std::string& host_path, std::string& temporary) {
+    int out = -1;
+    for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+        temporary = folder_of(host_path) + "/" + temporary_prefix(host_path) + random_name_part() +
+                    std::string(temporary_suffix);
+        out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST) break;
+    }
+    return out;
+}
 
 bool is_temporary_name(std::string_view name) {
     return name.size() > 1 + temporary_suffix.size() && name.front() == '.' && name.ends_with(temporary_suffix);

@@ -4,6 +4,8 @@
 // crash, a full disk or a file-size limit leaves the old file or the new one,
 // whole. Writers of one file take turns through its FileLock (file_lock.h).
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,13 @@ enum class AtLink {
 // deletes (an adapter's FILE_ID.DIZ) need not be, and is still never written
 // through a link nor seen half-written.
 enum class Durability { flushed, scratch };
+
+// A new file of the temporary pattern beside host_path, created exclusively (never
+// through a link, never an existing file) with mode 0600; -1 with errno set when it
+// cannot be. The caller fills it and renames it into place, or removes it.
+int create_temporary_beside(const std::string& host_path, std::string& temporary);
+// 0666 less the umask: the mode of a file new to its folder.
+mode_t new_file_mode();
 
 // Replaces the file at host_path with bytes, or creates it. Mode bits and owner of
 // an existing file are kept (the owner as far as the user may). A target that is

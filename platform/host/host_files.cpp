@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <vector>
 
+#include "platform/host/file_basics.h"
 #include "platform/host/file_replace.h"
 #include "platform/host/host_paths.h"
 #include "platform/host/host_program.h"
@@ -26,11 +28,26 @@ File as_file(int fd) {
     return static_cast<File>(fd);
 }
 
+// A file create_file made, under its temporary name until it is closed.
+struct Created {
+    File file;
+    std::string temporary, name;
+    bool failed;  // a write failed: the file never takes its name
+};
+
+std::vector<Created>& being_created() {
+    static std::vector<Created> files;
+    return files;
+}
+
+std::string write_failure;
+
 bool write_all(int fd, const void* bytes, std::size_t count) {
     const char* p = static_cast<const char*>(bytes);
     while (count > 0) {
         ssize_t n = write(fd, p, count);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         p += n;
         count -= static_cast<std::size_t>(n);
@@ -100,10 +117,26 @@ File open_read(const Text& path) {
     return name.empty() ? no_file : as_file(host::open_plain_file(name));
 }
 
+// A created file is written under a temporary name and takes its own name when
+// it is closed whole, as every file on the host is replaced: a link standing at
+// the name (or planted while the file is written) is replaced, never written
+// through, and a write that fails leaves what stood there before.
 File create_file(const Text& path) {
     std::string name = host::host_path(path);
-    if (name.empty()) return no_file;
-    return as_file(open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    struct stat st;
+    if (name.empty() || (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        write_failure = name.empty() ? "no such folder" : "a folder has that name";
+        return no_file;
+    }
+    std::string temporary;
+    File file = as_file(host_files::create_temporary_beside(name, temporary));
+    if (file == no_file) {
+        write_failure = host_files::reason(errno);
+        return no_file;
+    }
+    fchmod(file, host_files::new_file_mode());
+    being_created().push_back({file, std::move(temporary), std::move(name), false});
+    return file;
 }
 
 std::int32_t file_read(File file, void* bytes, std::uint16_t count) {
@@ -119,7 +152,13 @@ std::int32_t file_read(File file, void* bytes, std::uint16_t count) {
     return static_cast<std::int32_t>(total);
 }
 
-bool file_write(File file, const void* bytes, std::uint16_t count) { return write_all(file, bytes, count); }
+bool file_write(File file, const void* bytes, std::uint16_t count) {
+    if (write_all(file, bytes, count)) return true;
+    write_failure = host_files::reason(errno);
+    for (Created& created : being_created())
+        if (created.file == file) created.failed = true;
+    return false;
+}
 
 bool file_seek(File file, std::uint32_t position) {
     return lseek(file, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
@@ -131,9 +170,24 @@ std::int32_t file_size(File file) {
     return static_cast<std::int32_t>(st.st_size);
 }
 
-void file_close(File file) {
-    if (file != no_file) close(file);
+bool file_close(File file) {
+    if (file == no_file) return false;
+    bool ok = close(file) == 0;
+    if (!ok) write_failure = host_files::reason(errno);
+    std::vector<Created>& created = being_created();
+    auto found = std::find_if(created.begin(), created.end(), [file](const Created& c) { return c.file == file; });
+    if (found == created.end()) return ok;
+    ok = ok && !found->failed;
+    if (ok && rename(found->temporary.c_str(), found->name.c_str()) != 0) {
+        ok = false;
+        write_failure = host_files::reason(errno);
+    }
+    if (!ok) unlink(found->temporary.c_str());
+    created.erase(found);
+    return ok;
 }
+
+std::string_view file_error_reason() { return write_failure; }
 
 bool file_attributes(const Text& path, std::uint8_t& attributes) {
     std::string name = host::host_path(path);

@@ -2,6 +2,7 @@
 // BIOS data area kept in the file named by TAGWRIGHT_BDA.
 
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,6 +138,9 @@ void init(int argc, char** argv) {
     own_path = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : (argc > 0 ? argv[0] : "");
     load_bda();
     std::atexit(host::store_bda);
+    // A write past the file-size limit fails and is reported, as a full disk's
+    // would; the program is not killed mid-write.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 Text argument(int n) {

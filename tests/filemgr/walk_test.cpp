@@ -602,6 +602,39 @@ TEST_F(Walk, ADescriptionBombIsCutAndNamed) {
     EXPECT_EQ(listing(), expected);
 }
 
+// The limits are for imported descriptions: the sysop's own entry of 1,500 lines
+// (77 KB), given back as it stands, keeps every byte.
+TEST_F(Walk, ALongEntryThatIsNotChangedKeepsEveryByte) {
+    configure();
+    write_file(area + "/README.TXT", "read me\r\n");
+    std::string bbs = "README.TXT   The sysop's own notes\r\n";
+    for (int line = 2; line <= 1500; ++line)
+        bbs += std::string(13, ' ') + "note " + std::to_string(line) + std::string(30, '.') + "\r\n";
+    bbs += "OTHER.TXT    kept too\r\n";
+    write_file(area + "/FILES.BBS", bbs);
+    ASSERT_GT(bbs.size(), 64u * 1024);
+    RunResult walk = filemgr();
+    EXPECT_EQ(walk.exit_code, 0) << walk.output.substr(0, 2000);
+    EXPECT_EQ(walk.output.find("the rest was dropped"), std::string::npos) << walk.output.substr(0, 2000);
+    EXPECT_EQ(listing(), bbs);
+}
+
+TEST_F(Walk, ATagwriteWhosePathPasses128CharactersIsRefusedForThatReason) {
+    configure();
+    std::string deep = root / std::string(60, 'd') + "/" + std::string(60, 'e');
+    std::filesystem::create_directories(deep);
+    std::filesystem::copy_file(tagwrite, deep + "/TAGWRITE.EXE");
+    write_file(area + "/PIC.GIF", gif_640x480x256());
+    RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr",
+                                       {"--ra", ra, "--tagwrite", deep + "/TAGWRITE.EXE", area}, {"RA=", "TAGWRIGHT_BDA="});
+    EXPECT_EQ(walk.exit_code, 2) << walk.output;
+    EXPECT_NE(walk.output.find("passes 128 characters"), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find("TAGWRIGHT_DRIVE_T=" + deep + " filemgr --tagwrite T:\\TAGWRITE.EXE"), std::string::npos)
+        << walk.output;
+    EXPECT_EQ(walk.output.find("TWCONFIG"), std::string::npos) << walk.output;
+    EXPECT_FALSE(test_support::exists(area + "/FILES.BBS"));
+}
+
 TEST_F(Walk, AnAreaPathTooLongForTagwritesArgumentIsRefusedWithAdvice) {
     configure();
     std::string deep = area;
@@ -736,6 +769,27 @@ TEST_F(Walk, AFileSizeLimitIsAWriteErrorTheOldFileStaysWhole) {
     for (const auto& entry : std::filesystem::directory_iterator(area)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"FILES.BBS", "PIC.GIF"}));
+}
+
+// A description that does not fit RA's folder (here a file-size limit: the
+// archiver's 9 KB of LF line ends become 18 KB with CR LF) is an error that names
+// the file and the reason; the entry keeps its description, and no listing line
+// stands in for what was found.
+TEST_F(Walk, ADescriptionThatCannotBeWrittenIsNamedAndTheOldOneStays) {
+    configure();
+    std::string diz = "Great game" + std::string(9000, '\n');
+    write_file(area + "/GAME.ZIP", archive("PK\x03\x04", diz));
+    std::string before = "GAME.ZIP     The old description\r\n";
+    write_file(area + "/FILES.BBS", before);
+    std::string command = "ulimit -f 16; exec '" + test_support::bin_dir() + "/filemgr' --ra '" + ra + "' --tagwrite '" +
+                          tagwrite + "' '" + area + "'";
+    RunResult walk = test_support::run("/bin/bash", {"-c", command}, {"RA=", "TAGWRIGHT_BDA="});
+    EXPECT_EQ(walk.exit_code, 1) << walk.output;
+    EXPECT_NE(walk.output.find("Cannot write "), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find("RAMGRBUF.$00: the file size limit"), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find("GAME.ZIP: not described"), std::string::npos) << walk.output;
+    EXPECT_EQ(walk.output.find("GAME.ZIP: listing"), std::string::npos) << walk.output;
+    EXPECT_EQ(listing(), before);
 }
 
 TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile) {

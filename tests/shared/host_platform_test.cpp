@@ -96,6 +96,31 @@ TEST(HostFiles, ReadSeekSizeAndCreate) {
     EXPECT_EQ(platform::open_read(dos(dir.path())), platform::no_file);  // a folder is not a file
 }
 
+// A link planted at the name of a file a program creates (TAGWRITE's TAGWRITE.$$$,
+// say) is replaced; the file it names stays as it was.
+TEST(HostFiles, CreatingNeverWritesThroughALink) {
+    const struct {
+        const char* name;
+        int (*plant)(const char* outside, const char* at);
+    } links[] = {
+        {"symbolic link", [](const char* outside, const char* at) { return symlink(outside, at); }},
+        {"hard link", [](const char* outside, const char* at) { return link(outside, at); }},
+    };
+    for (const auto& planted : links) {
+        SCOPED_TRACE(planted.name);
+        TempDir dir;
+        write_file(dir / "outside", "secret");
+        ASSERT_EQ(planted.plant((dir / "outside").c_str(), (dir / "TAGWRITE.$$$").c_str()), 0);
+        platform::File out = platform::create_file(dos(dir / "TAGWRITE.$$$"));
+        ASSERT_NE(out, platform::no_file);
+        EXPECT_TRUE(platform::file_write(out, "kept lines", 10));
+        EXPECT_TRUE(platform::file_close(out));
+        EXPECT_EQ(read_file(dir / "outside"), "secret");
+        EXPECT_EQ(read_file(dir / "TAGWRITE.$$$"), "kept lines");
+        EXPECT_TRUE(platform::is_regular_file(dos(dir / "TAGWRITE.$$$")));
+    }
+}
+
 TEST(HostFiles, RegularFileTestDoesNotFollowLinks) {
     TempDir dir;
     write_file(dir / "real", "x");

@@ -282,6 +282,7 @@ const ChipTune chip_tunes[] = {
     {"nsf_all_parts", "T.NSF", nsf("Mega Man 2", "Takashi Tateishi", "1988 Capcom"), read_nsf_title,
      "Mega Man 2 by Takashi Tateishi (1988 Capcom)"},
     {"nsf_blank_padded", "T.NSF", nsf("Song   ", "", "1990"), read_nsf_title, "Song (1990)"},
+    {"nsf_control_bytes_at_the_end", "T.NSF", nsf("Song\x07\x1b", "", "1990"), read_nsf_title, "Song (1990)"},
     {"spc_text_form", "T.SPC", spc(true, "Terra's Theme", "Final Fantasy 3", "Nobuo Uematsu"), read_spc_title,
      "Terra's Theme by Nobuo Uematsu (Final Fantasy 3)"},
     {"spc_binary_form", "T.SPC", spc(false, "Zelda Title", "Link to the Past", "Koji Kondo", 0x7F), read_spc_title,

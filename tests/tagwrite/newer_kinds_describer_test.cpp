@@ -521,6 +521,8 @@ TEST(Sauce, TitleAuthorGroupAndCharacterSize) {
         {"nul padded", art + sauce("Sunrise", "", "Group", 1, 0, 132, 40, '\0'), "Sunrise (Group) [132x40]"},
         {"no title", art + sauce("", "Artist", "Group", 1, 1, 80, 25), "by Artist (Group) [80x25]"},
         {"group alone", art + sauce("", "", "Group", 1, 1, 0, 0), "(Group)"},
+        {"title ending in control bytes", art + sauce("Sun\x1b[5mset\x07", "Artist", "", 1, 1, 80, 25),
+         "Sun [5mset by Artist [80x25]"},
         {"nothing named", art + sauce("", "", "", 1, 1, 80, 25), ""},
         {"xbin size", art + sauce("Bin", "A", "G", 6, 0, 160, 60), "Bin by A (G) [160x60]"},
         {"ripscript pixels not shown", art + sauce("Rip", "A", "G", 1, 3, 640, 350), "Rip by A (G)"},

@@ -23,6 +23,7 @@ struct AreaFile {
     bool capped = false;          // the import was longer than filemgr keeps
     bool looks_like_placeholder = false;  // TAGWRITE takes its description for the placeholder
     bool edited_meanwhile = false;        // its entry changed in FILES.BBS during the walk
+    bool write_failed = false;            // TAGWRITE could not write its description
 };
 
 struct LeftOut {

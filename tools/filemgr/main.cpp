@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host/host_paths.h"
+#include "shared/config_block.h"
 #include "shared/text.h"
 #include "tools/filemgr/bios_keys.h"
 #include "tools/filemgr/display.h"
@@ -118,6 +119,14 @@ int main(int argc, char** argv) {
         walk.tagwrite = real;
         std::free(real);
     }
+    // Past this length TAGWRITE cannot find its own block and would stop every
+    // file with its fatal screen.
+    if (host::dos_view(walk.tagwrite).size() > own_path_limit)
+        return say(exit_refused, "the path of " + show_host(walk.tagwrite) + " passes " + std::to_string(own_path_limit) +
+                                     " characters, and TAGWRITE finds its configuration only through a shorter one. "
+                                     "Map a drive letter to its folder: TAGWRIGHT_DRIVE_T=" +
+                                     show_host(walk.tagwrite.substr(0, walk.tagwrite.rfind('/'))) +
+                                     " filemgr --tagwrite T:\\" + walk.tagwrite.substr(walk.tagwrite.rfind('/') + 1) + " ...");
 
     std::string scratch = (std::filesystem::temp_directory_path() / "filemgr-XXXXXX").string();
     if (!mkdtemp(scratch.data())) return say(exit_not_done, std::string("cannot make a private folder: ") + std::strerror(errno));

@@ -28,6 +28,10 @@ void print_summary(const Walk& walk, double elapsed) {
             std::printf("  %s: its description looks like the placeholder to TAGWRITE (13 characters starting with "
                         "the name); it was kept as it is, not described\n",
                         file.name.c_str());
+        if (file.write_failed)
+            std::printf("  %s: TAGWRITE could not write its description (its message says why); the entry was "
+                        "kept as it was\n",
+                        file.name.c_str());
         if (file.edited_meanwhile)
             std::printf("  %s: its entry in FILES.BBS was edited during the walk; the edit was kept and the walk's "
                         "description dropped\n",
@@ -37,7 +41,7 @@ void print_summary(const Walk& walk, double elapsed) {
 
 bool files_not_done(const Walk& walk) {
     for (const AreaFile& file : walk.files)
-        if (file.looks_like_placeholder || file.edited_meanwhile) return true;
+        if (file.looks_like_placeholder || file.edited_meanwhile || file.write_failed) return true;
     return false;
 }
 

@@ -74,6 +74,25 @@ void drop_foreign_lines(AreaFile& file) {
     file.now.resize(from);
 }
 
+// Bytes of the lines with a CR LF after each.
+std::size_t text_size(const Description& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    return size;
+}
+
+// Cuts an imported description to the limits, dropping whole lines; true when it did.
+bool cut_to_limits(Description& lines) {
+    std::size_t keep = 0, size = 0;
+    while (keep < lines.size() && keep < description_line_limit && size + lines[keep].size() <= description_byte_limit) {
+        size += lines[keep].size() + 2;
+        ++keep;
+    }
+    if (keep == lines.size()) return false;
+    lines.resize(keep);
+    return true;
+}
+
 class WalkActions : public KeyActions {
 public:
     explicit WalkActions(Walk& walk) : walk_(walk) {}
@@ -99,16 +118,22 @@ public:
         std::vector<std::string> lines;
         bool capped = false;
         std::string reason;
-        if (!read_description(walk_.buffer_path(), lines, capped, reason)) {
+        // Room for the entry as it stands besides the limits, so that an entry
+        // TAGWRITE gives back unchanged is seen whole and kept whole.
+        Limits limits{description_line_limit + file.now.size() + file.foreign.size(),
+                      description_byte_limit + text_size(file.now) + text_size(file.foreign)};
+        if (!read_description(walk_.buffer_path(), lines, capped, reason, limits)) {
             why = "TAGWRITE asked for an import, but there is no description buffer " + show_host(walk_.buffer_path()) +
                   " to import (" + reason + ")";
             return false;
         }
+        Description before = file.now;
         file.now = lines;
-        file.capped = file.capped || capped;
         file.imported = true;
         file.source = source_of(file.name, walk_.witness);
         drop_foreign_lines(file);
+        if (file.now == before) return true;  // unchanged: every byte stays, whatever its length
+        file.capped = cut_to_limits(file.now) || capped || file.capped;
         return true;
     }
 
@@ -119,6 +144,7 @@ private:
 };
 
 std::string outcome_of(const AreaFile& file) {
+    if (file.write_failed) return "not described: TAGWRITE could not write its description (its message above says why)";
     if (file.looks_like_placeholder) return "kept: TAGWRITE takes its description for the placeholder";
     return file.imported ? file.source : "unchanged";
 }
@@ -128,7 +154,8 @@ std::string outcome_of(const AreaFile& file) {
 std::string Walk::buffer_path() const { return ra + "/" + description_buffer_name; }
 std::string Walk::marker_path() const { return ra + "/" + import_marker_name; }
 
-bool read_description(const std::string& path, std::vector<std::string>& lines, bool& capped, std::string& why) {
+bool read_description(const std::string& path, std::vector<std::string>& lines, bool& capped, std::string& why,
+                      Limits limits) {
     lines.clear();
     capped = false;
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -137,7 +164,7 @@ bool read_description(const std::string& path, std::vector<std::string>& lines, 
         return false;
     }
     // One byte past the limit tells whether there is more.
-    std::string bytes(description_byte_limit + 1, '\0');
+    std::string bytes(limits.bytes + 1, '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
         ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
@@ -147,8 +174,8 @@ bool read_description(const std::string& path, std::vector<std::string>& lines, 
     }
     close(fd);
     bytes.resize(got);
-    bool more_bytes = got > description_byte_limit;
-    if (more_bytes) bytes.resize(description_byte_limit);
+    bool more_bytes = got > limits.bytes;
+    if (more_bytes) bytes.resize(limits.bytes);
     std::string tail;
     lines = split_lines(bytes, tail);
     if (more_bytes && tail.empty()) {  // a Ctrl-Z before the limit ends the text anyway
@@ -156,8 +183,8 @@ bool read_description(const std::string& path, std::vector<std::string>& lines, 
         // A line the limit cut through is dropped whole.
         if (!lines.empty() && bytes.back() != '\r' && bytes.back() != '\n') lines.pop_back();
     }
-    if (lines.size() > description_line_limit) {
-        lines.resize(description_line_limit);
+    if (lines.size() > limits.lines) {
+        lines.resize(limits.lines);
         capped = true;
     }
     for (std::string& line : lines)
@@ -219,6 +246,7 @@ void walk_area(Walk& walk) {
                            " (or twsetup), and check that RA is set";
             break;
         }
+        if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == contract::write_failed_exit_code) file.write_failed = true;
         if (walk.options.verbose) std::printf("%s: %s\n", file.name.c_str(), key_list(keys).c_str());
         KeyOutcome outcome = protocol.obey(keys, actions);
         if (!outcome.ok) {

@@ -39,9 +39,16 @@ struct Walk {
     std::string marker_path() const;
 };
 
+struct Limits {
+    std::size_t lines = description_line_limit;
+    std::size_t bytes = description_byte_limit;
+};
+
 // Reads a description buffer as TAGWRITE's reader splits it, each line cut at 255
-// characters, keeping at most the limits above; capped tells whether it dropped any.
-bool read_description(const std::string& path, std::vector<std::string>& lines, bool& capped, std::string& why);
+// characters, keeping at most the limits; capped tells whether it dropped any.
+// The limits are for what is imported: an entry given back unchanged stays whole.
+bool read_description(const std::string& path, std::vector<std::string>& lines, bool& capped, std::string& why,
+                      Limits limits = {});
 
 void walk_area(Walk& walk);
 
