@@ -154,9 +154,14 @@ std::int32_t file_size(File file) {
     return open ? static_cast<std::int32_t>(files[open->key].size()) : -1;
 }
 
-void file_close(File file) {
-    if (handles.erase(file)) --record.still_open;
+bool file_close(File file) {
+    if (!handles.erase(file)) return false;
+    --record.still_open;
+    return true;
 }
+
+// Memory never fills up; a failed create names no file.
+std::string_view file_error_reason() { return "it cannot be created"; }
 
 bool file_attributes(const Text& path, std::uint8_t& attributes) {
     if (!files.count(key_of(path.view()))) return false;
