@@ -39,22 +39,6 @@ void emit_attribute(std::string& out) {
     out += "m";
 }
 
-// The length of a whole UTF-8 sequence of two to four bytes at bytes[i], else 0.
-// A Linux file name in the text is UTF-8 and is shown as such; code-page text
-// almost never forms such a sequence (a letter and a line-drawing sign would).
-std::size_t utf8_sequence_at(std::string_view bytes, std::size_t i) {
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    unsigned char c = at(i);
-    std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > bytes.size()) return 0;
-    for (std::size_t k = i + 1; k < i + length; ++k)
-        if ((at(k) & 0xC0) != 0x80) return 0;
-    unsigned char next = at(i + 1);
-    if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) || (c == 0xF0 && next < 0x90) || (c == 0xF4 && next > 0x8F))
-        return 0;
-    return length;
-}
-
 }  // namespace
 
 void console_clear() {
@@ -100,7 +84,9 @@ void console_write(std::string_view bytes) {
             continue;
         }
         line_end_seen = 0;
-        if (std::size_t length = utf8_sequence_at(bytes, i)) {
+        // A Linux file name in the text is UTF-8 and is shown as such; code-page
+        // text almost never forms such a sequence (a letter and a line-drawing sign would).
+        if (std::size_t length = host::utf8_sequence_length(bytes, i)) {
             out.append(bytes.substr(i, length));
             i += length - 1;
         } else {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/host/cp437.h"
 #include "platform/host/file_replace.h"
 #include "tools/filemgr/paths.h"
 
@@ -18,18 +19,11 @@ bool dos_name_character(char c) {
     return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool valid_utf8(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t extra = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 4;
-        if (extra == 4 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        unsigned char next = extra ? static_cast<unsigned char>(s[i + 1]) : 0;
-        if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) || (c == 0xF0 && next < 0x90) || (c == 0xF4 && next > 0x8F))
-            return false;
-        i += extra + 1;
+        std::size_t length = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : host::utf8_sequence_length(s, i);
+        if (length == 0) return false;
+        i += length;
     }
     return true;
 }

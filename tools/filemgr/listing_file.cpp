@@ -53,19 +53,20 @@ bool names_a_file(const std::string& line, const std::set<std::string>* on_disk)
     return !name.empty() && on_disk->count(std::string(name)) > 0;
 }
 
+// The name as a listing writes it: in double quotes when it holds a blank.
+std::string written_name(const std::string& name) {
+    return contract::name_needs_quotes(name) ? "\"" + name + "\"" : name;
+}
+
 // The name as its entry begins: a DOS name padded to the description column,
-// any other name (quoted when it holds a blank) and one blank.
+// any other name as written and one blank.
 std::string entry_prefix(const std::string& name) {
     if (contract::has_dos_name_shape(name)) {
         std::string padded = name;
         padded.resize(std::max(name.size(), name_width), ' ');
         return padded;
     }
-    return (contract::name_needs_quotes(name) ? "\"" + name + "\"" : name) + " ";
-}
-
-std::string written_name(const std::string& name) {
-    return contract::name_needs_quotes(name) ? "\"" + name + "\"" : name;
+    return written_name(name) + " ";
 }
 
 void append_split(std::vector<std::string>& out, const std::string& first_prefix, const std::string& text) {
