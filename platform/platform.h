@@ -15,11 +15,15 @@ namespace platform {
 // DOS: 8.3 names, and a command tail of 126 characters split at blanks.
 constexpr bool long_names = false;
 constexpr std::size_t command_tail_limit = 126;
+// A position or size in a file: DOS's seek reaches 4 GB less a byte.
+using FileOffset = std::uint32_t;
 #else
 // The host: names of any length, with blanks; a tail as long as a text, in which
 // a double-quoted word is one argument.
 constexpr bool long_names = true;
 constexpr std::size_t command_tail_limit = Text::capacity;
+// Files past 4 GB are common (a sound of hours, a disc image); no size is cut.
+using FileOffset = std::uint64_t;
 #endif
 
 // ---- The running program --------------------------------------------------
@@ -53,9 +57,9 @@ std::int32_t file_read(File file, void* bytes, std::uint16_t count);
 // Writes count bytes; true when all were written.
 bool file_write(File file, const void* bytes, std::uint16_t count);
 // Moves to a position counted from the start of the file.
-bool file_seek(File file, std::uint32_t position);
-// The size in bytes; -1 on an error.
-std::int32_t file_size(File file);
+bool file_seek(File file, FileOffset position);
+// The size in bytes; 0 when it cannot be told, so that nothing is read from it.
+FileOffset file_size(File file);
 // True when the file is closed and (one just created) in place whole.
 bool file_close(File file);
 // Why the last create, write or close failed, in words ("disk full").

@@ -39,10 +39,11 @@ void get_text(const std::uint8_t* in, ConfigText& field) {
 bool find_block(const Text& program, std::uint32_t& file_size) {
     platform::File file = platform::open_read(program);
     if (file == platform::no_file) return false;
-    std::int32_t size = platform::file_size(file);
+    platform::FileOffset size = platform::file_size(file);
     std::uint8_t found[config_marker_size] = {};
-    bool present = size >= static_cast<std::int32_t>(config_block_size) &&
-                   platform::file_seek(file, static_cast<std::uint32_t>(size) - config_block_size) &&
+    // A program is far below 4 GB; a larger file is no program of ours.
+    bool present = size >= config_block_size && size <= 0xFFFFFFFFu &&
+                   platform::file_seek(file, size - config_block_size) &&
                    platform::file_read(file, found, config_marker_size) == config_marker_size;
     platform::file_close(file);
     for (std::size_t i = 0; present && i < config_marker_size; ++i) present = found[i] == config_marker[i];
@@ -159,10 +160,10 @@ bool append_config_block(const Text& program, const ConfigBlock& block) {
     if (find_block(program, size)) return false;
     platform::File file = platform::open_read(program);
     if (file == platform::no_file) return false;
-    std::int32_t end = platform::file_size(file);
+    platform::FileOffset end = platform::file_size(file);
     platform::file_close(file);
-    if (end < 0) return false;
-    return put_block_at(program, static_cast<std::uint32_t>(end), block);
+    // An empty file is no program, and one whose size cannot be told is not written.
+    return end != 0 && end <= 0xFFFFFFFFu && put_block_at(program, static_cast<std::uint32_t>(end), block);
 }
 
 bool config_block_present() { return config_block_present(own_path); }

@@ -19,7 +19,7 @@ bool read_file_start(const Text& path, std::uint8_t* bytes, std::uint16_t count)
     return complete;
 }
 
-bool read_at(platform::File file, std::uint32_t position, std::uint8_t* bytes, std::uint16_t count) {
+bool read_at(platform::File file, platform::FileOffset position, std::uint8_t* bytes, std::uint16_t count) {
     return platform::file_seek(file, position) && read_exact(file, bytes, count);
 }
 

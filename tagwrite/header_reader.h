@@ -15,7 +15,7 @@ bool read_exact(platform::File file, std::uint8_t* bytes, std::uint16_t count);
 bool read_file_start(const Text& path, std::uint8_t* bytes, std::uint16_t count);
 
 // Moves to position and reads exactly count bytes; false when fewer came.
-bool read_at(platform::File file, std::uint32_t position, std::uint8_t* bytes, std::uint16_t count);
+bool read_at(platform::File file, platform::FileOffset position, std::uint8_t* bytes, std::uint16_t count);
 
 // The first bytes equal expected, byte for byte.
 bool bytes_equal(const std::uint8_t* bytes, std::string_view expected);

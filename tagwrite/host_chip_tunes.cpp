@@ -113,13 +113,13 @@ Text read_vgm_title(const Text& path) {
     std::uint64_t gd3 = 0;
     bool ok = read_exact(file, b, 0x18) && bytes_equal(b, "Vgm "sv) && le32(b + vgm_gd3_offset) != 0;
     if (ok) gd3 = vgm_gd3_offset + static_cast<std::uint64_t>(le32(b + vgm_gd3_offset));
-    ok = ok && read_far(file, gd3, b, 12) && bytes_equal(b, "Gd3 "sv);
+    ok = ok && read_at(file, gd3, b, 12) && bytes_equal(b, "Gd3 "sv);
     std::uint32_t length = ok ? le32(b + 8) : 0;
     if (length > gd3_limit) length = gd3_limit;
     length &= ~1u;  // whole code units
     for (std::uint32_t done = 0; ok && done < length && !strings.complete();) {
         std::uint16_t count = length - done < gd3_chunk ? static_cast<std::uint16_t>(length - done) : gd3_chunk;
-        if (!read_far(file, gd3 + 12 + done, b, count)) break;
+        if (!read_at(file, gd3 + 12 + done, b, count)) break;
         for (std::uint16_t i = 0; i + 1 < count && !strings.complete(); i += 2) strings.add(le16(b + i));
         done += count;
     }

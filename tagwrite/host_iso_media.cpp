@@ -32,12 +32,12 @@ bool box_at(BoxWalk& walk, std::uint64_t position, std::uint64_t parent_end, std
     if (walk.budget == 0) return false;
     --walk.budget;
     std::uint8_t h[16];
-    if (!read_far(walk.file, position, h, 8)) return false;
+    if (!read_at(walk.file, position, h, 8)) return false;
     for (int i = 0; i < 4; ++i) type[i] = h[4 + i];
     std::uint64_t size = be32(h);
     std::uint64_t header = 8;
     if (size == 1) {  // a 64-bit size follows the type
-        if (!read_far(walk.file, position + 8, h + 8, 8)) return false;
+        if (!read_at(walk.file, position + 8, h + 8, 8)) return false;
         size = (static_cast<std::uint64_t>(be32(h + 8)) << 32) | be32(h + 12);
         header = 16;
     } else if (size == 0) {  // runs to the end of its parent
@@ -87,11 +87,11 @@ struct Movie {
 bool read_movie_header(BoxWalk& walk, const Box& moov, Movie& movie) {
     Box mvhd;
     std::uint8_t b[32];
-    if (!find_child(walk, moov.content, moov.end, "mvhd"sv, mvhd) || !read_far(walk.file, mvhd.content, b, 1))
+    if (!find_child(walk, moov.content, moov.end, "mvhd"sv, mvhd) || !read_at(walk.file, mvhd.content, b, 1))
         return false;
     bool wide = b[0] == 1;  // version 1: 64-bit times
     std::uint16_t needed = wide ? 32 : 20;
-    if (mvhd.end - mvhd.content < needed || !read_far(walk.file, mvhd.content, b, needed)) return false;
+    if (mvhd.end - mvhd.content < needed || !read_at(walk.file, mvhd.content, b, needed)) return false;
     movie.time_scale = be32(b + (wide ? 20 : 12));
     movie.duration = wide ? (static_cast<std::uint64_t>(be32(b + 24)) << 32) | be32(b + 28) : be32(b + 16);
     if (movie.duration == (wide ? open_end : 0xFFFFFFFFu)) movie.duration = 0;  // all ones: not known
@@ -103,7 +103,7 @@ void read_track(BoxWalk& walk, const Box& trak, Movie& movie) {
     std::uint8_t b[44];
     if (!find_child(walk, trak.content, trak.end, "mdia"sv, mdia) ||
         !find_child(walk, mdia.content, mdia.end, "hdlr"sv, hdlr) || hdlr.end - hdlr.content < 12 ||
-        !read_far(walk.file, hdlr.content, b, 12))
+        !read_at(walk.file, hdlr.content, b, 12))
         return;
     bool video = bytes_equal(b + 8, "vide"sv), sound = bytes_equal(b + 8, "soun"sv);
     if ((!video || movie.has_video) && (!sound || movie.has_sound)) return;
@@ -111,7 +111,7 @@ void read_track(BoxWalk& walk, const Box& trak, Movie& movie) {
     // bytes; a picture entry's width and height, or a sound entry's rate (16.16)
     // lie 16 bytes further on.
     if (!find_path(walk, mdia, {"minf"sv, "stbl"sv, "stsd"sv}, stsd) || stsd.end - stsd.content < sizeof b ||
-        !read_far(walk.file, stsd.content, b, sizeof b) || be32(b + 4) == 0)
+        !read_at(walk.file, stsd.content, b, sizeof b) || be32(b + 4) == 0)
         return;
     if (video) {
         movie.has_video = true;
@@ -124,7 +124,7 @@ void read_track(BoxWalk& walk, const Box& trak, Movie& movie) {
         // the media header's time scale is then the rate.
         Box mdhd;
         if (movie.rate <= 1 && find_child(walk, mdia.content, mdia.end, "mdhd"sv, mdhd) &&
-            mdhd.end - mdhd.content >= 24 && read_far(walk.file, mdhd.content, b, 24))
+            mdhd.end - mdhd.content >= 24 && read_at(walk.file, mdhd.content, b, 24))
             movie.rate = be32(b + (b[0] == 1 ? 20 : 12));
     }
 }

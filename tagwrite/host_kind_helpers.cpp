@@ -32,11 +32,6 @@ constexpr std::uint16_t cp437_high[128] = {
 
 }  // namespace
 
-bool read_far(platform::File file, std::uint64_t position, std::uint8_t* bytes, std::uint16_t count) {
-    if (position > reachable_end - count) return false;
-    return read_at(file, static_cast<std::uint32_t>(position), bytes, count);
-}
-
 std::uint64_t saturated_end(std::uint64_t start, std::uint64_t length) {
     return length > ~static_cast<std::uint64_t>(0) - start ? ~static_cast<std::uint64_t>(0) : start + length;
 }

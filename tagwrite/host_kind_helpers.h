@@ -1,20 +1,13 @@
 #pragma once
 // What the host-only describers (video, AAC sound, WEBP and TIFF pictures, disc
-// images, chip tunes) share: reads at positions a 64-bit size can name, and the
-// tags and credit lines they build. The DOS build leaves every host_* file out.
+// images, chip tunes) share: the tags and credit lines they build. The DOS build
+// leaves every host_* file out.
 
 #include <cstdint>
 #include <string_view>
 
 #include "platform/platform.h"
 #include "shared/text.h"
-
-// The furthest byte the file layer can seek to: positions are 32-bit there.
-constexpr std::uint64_t reachable_end = 0x100000000ull;
-
-// Moves to position and reads exactly count bytes; false when the bytes lie past
-// what a 32-bit seek reaches, or fewer came.
-bool read_far(platform::File file, std::uint64_t position, std::uint8_t* bytes, std::uint16_t count);
 
 // start + length, or all ones when the sum does not fit: a length from a header
 // never wraps a position round to the start of the file.

@@ -37,7 +37,7 @@ struct TiffReader {
             return true;
         }
         std::uint8_t b[4];
-        if (!read_far(file, u32(entry + 8), b, type == type_short ? 2 : 4)) return false;
+        if (!read_at(file, u32(entry + 8), b, type == type_short ? 2 : 4)) return false;
         value = type == type_short ? u16(b) : u32(b);
         return true;
     }
@@ -50,14 +50,14 @@ struct TiffImage {
 
 bool read_directory(const TiffReader& tiff, std::uint32_t position, TiffImage& image) {
     std::uint8_t b[entries_per_read * entry_size];
-    if (!read_far(tiff.file, position, b, 2)) return false;
+    if (!read_at(tiff.file, position, b, 2)) return false;
     std::uint16_t count = tiff.u16(b);
     if (count > entry_limit) count = entry_limit;
     std::uint64_t at = static_cast<std::uint64_t>(position) + 2;
     for (std::uint16_t done = 0; done < count;) {
         std::uint16_t left = static_cast<std::uint16_t>(count - done);
         std::uint8_t batch = left < entries_per_read ? static_cast<std::uint8_t>(left) : entries_per_read;
-        if (!read_far(tiff.file, at, b, static_cast<std::uint16_t>(batch * entry_size))) return false;
+        if (!read_at(tiff.file, at, b, static_cast<std::uint16_t>(batch * entry_size))) return false;
         for (std::uint8_t i = 0; i < batch; ++i) {
             const std::uint8_t* entry = b + i * entry_size;
             std::uint16_t tag = tiff.u16(entry);

@@ -43,10 +43,10 @@ struct EbmlWalk {
 bool read_vint(EbmlWalk& walk, std::uint64_t& position, std::uint8_t max_length, bool keep_marker,
                std::uint64_t& value, bool& all_ones) {
     std::uint8_t b[8];
-    if (!read_far(walk.file, position, b, 1)) return false;
+    if (!read_at(walk.file, position, b, 1)) return false;
     std::uint8_t length = 1;
     while (length <= 8 && !(b[0] & (0x80 >> (length - 1)))) ++length;
-    if (length > max_length || !read_far(walk.file, position + 1, b + 1, static_cast<std::uint16_t>(length - 1)))
+    if (length > max_length || !read_at(walk.file, position + 1, b + 1, static_cast<std::uint16_t>(length - 1)))
         return false;
     std::uint8_t marker = static_cast<std::uint8_t>(0x80 >> (length - 1));
     value = keep_marker ? b[0] : b[0] & (marker - 1);
@@ -90,7 +90,7 @@ bool find_element(EbmlWalk& walk, std::uint64_t from, std::uint64_t end, std::ui
 bool read_unsigned(EbmlWalk& walk, const Element& e, std::uint64_t& value) {
     std::uint64_t length = e.end - e.content;
     std::uint8_t b[8];
-    if (length > 8 || !read_far(walk.file, e.content, b, static_cast<std::uint16_t>(length))) return false;
+    if (length > 8 || !read_at(walk.file, e.content, b, static_cast<std::uint16_t>(length))) return false;
     value = 0;
     for (std::uint8_t i = 0; i < length; ++i) value = (value << 8) | b[i];
     return true;
@@ -101,7 +101,7 @@ bool doc_type_is_matroska(EbmlWalk& walk, const Element& header) {
     std::uint8_t b[8];
     if (!find_element(walk, header.content, header.end, doc_type, type)) return false;
     std::uint64_t length = type.end - type.content;
-    if (length > 8 || !read_far(walk.file, type.content, b, static_cast<std::uint16_t>(length))) return false;
+    if (length > 8 || !read_at(walk.file, type.content, b, static_cast<std::uint16_t>(length))) return false;
     std::string_view name(reinterpret_cast<const char*>(b), static_cast<std::size_t>(length));
     while (!name.empty() && name.back() == '\0') name.remove_suffix(1);
     return name == "matroska"sv || name == "webm"sv;
@@ -169,7 +169,7 @@ void read_segment_info(EbmlWalk& walk, const Element& info, Clip& clip) {
         if (e.id == time_code_scale) {
             if (!read_unsigned(walk, e, scale)) return;
         } else if (e.id == duration_id && (length == 4 || length == 8)) {
-            if (!read_far(walk.file, e.content, duration, static_cast<std::uint16_t>(length))) return;
+            if (!read_at(walk.file, e.content, duration, static_cast<std::uint16_t>(length))) return;
             duration_length = static_cast<std::uint8_t>(length);
         }
     }
@@ -211,10 +211,10 @@ std::uint32_t opendml_frames(platform::File file, std::uint64_t hdrl_end) {
     std::uint64_t position = 24;  // the first child of hdrl
     for (std::uint8_t child = 0; child < hdrl_child_limit && position < hdrl_end && hdrl_end - position >= 8;
          ++child) {
-        if (!read_far(file, position, b, 12)) return 0;
+        if (!read_at(file, position, b, 12)) return 0;
         std::uint32_t size = le32(b + 4);
         if (bytes_equal(b, "LIST"sv) && bytes_equal(b + 8, "odml"sv)) {
-            bool header = read_far(file, position + 12, b, 12) && bytes_equal(b, "dmlh"sv) && le32(b + 4) >= 4;
+            bool header = read_at(file, position + 12, b, 12) && bytes_equal(b, "dmlh"sv) && le32(b + 4) >= 4;
             return header ? le32(b + 8) : 0;
         }
         position = saturated_end(position, 8 + static_cast<std::uint64_t>(size) + (size & 1));

@@ -160,8 +160,8 @@ Text describe_pcx(const Text& path, Text& width, Text& height, Text& colours) {
         return Text();
     }
     std::uint8_t marker = 0;
-    std::int32_t size = platform::file_size(file);
-    if (size >= palette_tail && platform::file_seek(file, static_cast<std::uint32_t>(size - palette_tail))) {
+    platform::FileOffset size = platform::file_size(file);
+    if (size >= palette_tail && platform::file_seek(file, size - palette_tail)) {
         std::uint8_t byte = 0;
         if (read_exact(file, &byte, 1)) marker = byte;
     }

@@ -183,7 +183,7 @@ void describe_companion_itself(std::uint8_t described) {
 }
 
 ArchiveSignature sniff_archive_signature(const Text& path) {
-    constexpr std::int32_t shortest = 7;
+    constexpr platform::FileOffset shortest = 7;
     ArchiveSignature signature = ArchiveSignature::unknown;
     platform::File file = platform::open_read(path);
     if (file == platform::no_file) return signature;

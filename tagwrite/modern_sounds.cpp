@@ -28,7 +28,7 @@ Text sound_tag(std::uint64_t numerator, std::uint64_t denominator, std::uint32_t
 Text samples_tag(std::uint64_t samples, std::uint32_t rate) { return sound_tag(samples, rate, rate); }
 
 // Reads up to count bytes at position; how many came (0 on failure).
-std::uint16_t read_some(platform::File file, std::uint32_t position, std::uint8_t* bytes, std::uint16_t count) {
+std::uint16_t read_some(platform::File file, platform::FileOffset position, std::uint8_t* bytes, std::uint16_t count) {
     if (!platform::file_seek(file, position)) return 0;
     std::int32_t got = platform::file_read(file, bytes, count);
     return got > 0 && got <= count ? static_cast<std::uint16_t>(got) : 0;
@@ -97,10 +97,11 @@ std::uint32_t vbr_frame_count(platform::File file, std::uint32_t frame_at, const
 
 // A frame header is taken only when the next frame begins with one as well (or
 // the file ends there): a stray FF Ex in other data is no sound.
-bool frame_confirmed(platform::File file, std::uint32_t frame_at, const MpegFrame& frame, std::int32_t size) {
+bool frame_confirmed(platform::File file, std::uint32_t frame_at, const MpegFrame& frame, platform::FileOffset size) {
     if (frame.length == 0) return true;  // free format: nothing to measure the next frame by
-    std::uint32_t next = frame_at + frame.length;
-    if (size < 0 || next + 4 > static_cast<std::uint32_t>(size)) return next <= static_cast<std::uint32_t>(size);
+    // frame_at lies within the first ID3v2 tag's 256 MB and a frame is short: no wrap.
+    platform::FileOffset next = static_cast<platform::FileOffset>(frame_at) + frame.length;
+    if (next + 4 > size) return next <= size;
     std::uint8_t h[4];
     MpegFrame second;
     return read_at(file, next, h, 4) && decode_mpeg_header(h, second) && second.rate == frame.rate;
@@ -113,12 +114,12 @@ constexpr std::uint16_t ogg_chunk = 256;
 
 // The granule position of the last page of stream serial in the file's last 64 KB,
 // searched backwards; false when there is none.
-bool last_granule(platform::File file, std::uint32_t size, std::uint32_t serial, std::uint64_t& granule) {
-    std::uint32_t floor = size > ogg_tail ? size - ogg_tail : 0;
+bool last_granule(platform::File file, platform::FileOffset size, std::uint32_t serial, std::uint64_t& granule) {
+    platform::FileOffset floor = size > ogg_tail ? size - ogg_tail : 0;
     std::uint8_t b[ogg_chunk + 3];
-    std::uint32_t end = size;  // bytes from here on are searched
+    platform::FileOffset end = size;  // bytes from here on are searched
     while (end > floor) {
-        std::uint32_t start = end - floor > ogg_chunk ? end - ogg_chunk : floor;
+        platform::FileOffset start = end - floor > ogg_chunk ? end - ogg_chunk : floor;
         std::uint16_t count = static_cast<std::uint16_t>(end - start);
         // Three bytes of overlap find a capture pattern that straddles two chunks.
         std::uint16_t with_overlap = static_cast<std::uint16_t>(end + 3 <= size ? count + 3 : size - start);
@@ -150,7 +151,7 @@ constexpr std::uint32_t au_alaw = 27, au_unknown_size = 0xFFFFFFFFu;
 Text describe_mp3(const Text& path) {
     platform::File file = platform::open_read(path);
     if (file == platform::no_file) return Text();
-    std::int32_t size = platform::file_size(file);
+    platform::FileOffset size = platform::file_size(file);
     std::uint32_t start = after_id3v2(file);
     Text tag;
     std::uint8_t b[64];
@@ -172,12 +173,13 @@ Text describe_mp3(const Text& path) {
         } else if (frame.bit_rate == 0) {
             tag = samples_tag(0, frame.rate);
         } else {
-            std::uint32_t audio_end = static_cast<std::uint32_t>(size);
+            platform::FileOffset audio_end = size;
             std::uint8_t t[3];
-            if (audio_end >= frame_at + 128 && read_at(file, audio_end - 128, t, 3) && bytes_equal(t, "TAG"sv))
+            if (audio_end >= frame_at + 128u && read_at(file, audio_end - 128, t, 3) && bytes_equal(t, "TAG"sv))
                 audio_end -= 128;  // an ID3v1 tag closes the file
-            if (audio_end > frame_at)
-                tag = sound_tag(static_cast<std::uint64_t>(audio_end - frame_at) * 8, frame.bit_rate, frame.rate);
+            // Every bit rate is whole bytes a second, so bytes over bytes a second is
+            // exact, and no size of file makes the numerator overflow.
+            if (audio_end > frame_at) tag = sound_tag(audio_end - frame_at, frame.bit_rate / 8, frame.rate);
         }
     }
     platform::file_close(file);
@@ -189,7 +191,7 @@ Text describe_mp3(const Text& path) {
 Text describe_ogg(const Text& path) {
     platform::File file = platform::open_read(path);
     if (file == platform::no_file) return Text();
-    std::int32_t size = platform::file_size(file);
+    platform::FileOffset size = platform::file_size(file);
     std::uint8_t b[27 + 255];
     Text tag;
     if (size > 0 && read_at(file, 0, b, 27) && bytes_equal(b, "OggS"sv) && b[4] == 0 && (b[5] & 2)) {
@@ -206,7 +208,7 @@ Text describe_ogg(const Text& path) {
             }
         }
         std::uint64_t granule = 0;
-        if (rate != 0 && last_granule(file, static_cast<std::uint32_t>(size), serial, granule))
+        if (rate != 0 && last_granule(file, size, serial, granule))
             tag = samples_tag(granule > skip ? granule - skip : 0, rate);
         else if (rate != 0)
             tag = samples_tag(0, rate);
@@ -266,13 +268,13 @@ Text describe_aiff(const Text& path) {
 Text describe_au(const Text& path) {
     platform::File file = platform::open_read(path);
     if (file == platform::no_file) return Text();
-    std::int32_t size = platform::file_size(file);
+    platform::FileOffset size = platform::file_size(file);
     std::uint8_t h[24];
     Text tag;
     if (size > 0 && read_exact(file, h, sizeof h) && bytes_equal(h, ".snd"sv)) {
-        std::uint32_t offset = be32(h + 4), bytes = be32(h + 8), encoding = be32(h + 12);
+        std::uint32_t offset = be32(h + 4), encoding = be32(h + 12);
         std::uint32_t rate = be32(h + 16), channels = be32(h + 20);
-        std::uint32_t rest = offset < static_cast<std::uint32_t>(size) ? static_cast<std::uint32_t>(size) - offset : 0;
+        platform::FileOffset bytes = be32(h + 8), rest = offset < size ? size - offset : 0;
         if (bytes == au_unknown_size || bytes > rest) bytes = rest;
         std::uint8_t sample = encoding < 8 ? au_sample_bytes[encoding] : encoding == au_alaw ? 1 : 0;
         if (offset >= 24 && channels != 0 && channels < 256) {

@@ -33,8 +33,8 @@ Text describe_sauce(const Text& path) {
     platform::File file = platform::open_read(path);
     if (file == platform::no_file) return Text();
     std::uint8_t r[record_size];
-    std::int32_t size = platform::file_size(file);
-    bool ok = size >= record_size && read_at(file, static_cast<std::uint32_t>(size) - record_size, r, record_size) &&
+    platform::FileOffset size = platform::file_size(file);
+    bool ok = size >= record_size && read_at(file, size - record_size, r, record_size) &&
               bytes_equal(r, "SAUCE00"sv);
     platform::file_close(file);
     if (!ok) return Text();

@@ -13,22 +13,28 @@ namespace {
 
 using namespace std::string_view_literals;  // lengths known when compiled: no strlen on DOS
 
+// A size in a file times a small factor. A DOS size is below 2^32, so the
+// product always fits; a host size may be any 64-bit number.
+std::uint64_t size_times(platform::FileOffset size, std::uint32_t factor) {
+    if constexpr (sizeof size == 4) return static_cast<std::uint64_t>(size) * factor;
+    else return saturated_product(size, factor);
+}
+
 // ---- WAV ----------------------------------------------------------------------
 
 struct WavData {
     bool found = false;
-    std::uint32_t size = 0;
+    platform::FileOffset size = 0;
 };
 
 constexpr std::uint8_t wav_chunk_limit = 16;  // fact, LIST, bext and the like stand before the data
 
 // The data chunk among the chunks behind the format chunk. A size of 0 or all
 // ones (streams written before their length was known) runs to the end of the file.
-WavData find_wav_data(platform::File file, std::uint32_t format_size, std::int32_t file_size) {
+WavData find_wav_data(platform::File file, std::uint32_t format_size, platform::FileOffset end) {
     WavData data;
-    if (file_size < 0 || format_size > static_cast<std::uint32_t>(file_size)) return data;
-    std::uint32_t end = static_cast<std::uint32_t>(file_size);
-    std::uint32_t position = 20 + format_size + (format_size & 1);
+    if (format_size > end) return data;
+    platform::FileOffset position = 20 + static_cast<platform::FileOffset>(format_size) + (format_size & 1);
     std::uint8_t b[8];
     for (std::uint8_t chunk = 0; chunk < wav_chunk_limit && end >= 8 && position <= end - 8; ++chunk) {
         if (!read_at(file, position, b, 8)) break;
@@ -39,7 +45,7 @@ WavData find_wav_data(platform::File file, std::uint32_t format_size, std::int32
             break;
         }
         if (size > end - position - 8) break;
-        position += 8 + size + (size & 1);
+        position += 8 + static_cast<platform::FileOffset>(size) + (size & 1);
     }
     return data;
 }
@@ -103,8 +109,8 @@ enum VocBlock : std::uint8_t {
 };
 
 struct VocScan {
-    std::uint32_t file_size = 0;
-    std::uint32_t position = voc_header;
+    platform::FileOffset file_size = 0;
+    platform::FileOffset position = voc_header;
     Text rate;
     std::uint32_t tenths = 0;
     bool show_seconds = true;
@@ -139,7 +145,7 @@ void scan_voc_block(platform::File file, VocScan& scan) {
         std::uint32_t rate = rate_from_time_constant(fields[0]);
         scan.rate = int_to_text(static_cast<std::int32_t>(rate));
         // The whole file stands for the sound: its size, not the block's length.
-        rounded_tenths(static_cast<std::uint64_t>(scan.file_size) * (pack + 1u), rate, Halves::up, scan.tenths);
+        rounded_tenths(size_times(scan.file_size, pack + 1u), rate, Halves::up, scan.tenths);
         return;
     }
     case voc_silence:
@@ -173,7 +179,7 @@ void scan_voc_block(platform::File file, VocScan& scan) {
     default:
         break;
     }
-    scan.position += 4 + length;  // cannot wrap: position < 2^31, length < 2^24
+    scan.position += 4 + length;  // cannot wrap: position < the file's size, length < 2^24
 }
 
 }  // namespace
@@ -182,7 +188,7 @@ Text describe_wav(const Text& path) {
     std::uint8_t h[44];
     platform::File file = platform::open_read(path);
     if (file == platform::no_file) return Text();
-    std::int32_t file_size = platform::file_size(file);
+    platform::FileOffset file_size = platform::file_size(file);
     bool ok = read_exact(file, h, sizeof h) && bytes_equal(h, "RIFF"sv) && bytes_equal(h + 8, "WAVE"sv) &&
               bytes_equal(h + 12, "fmt "sv);
     WavData data;
@@ -203,7 +209,7 @@ Text describe_wav(const Text& path) {
         std::uint16_t format = le16(h + 20), channels = le16(h + 22), bits = le16(h + 34);
         numerator = data.size;
         if (plain_samples(format) && channels != 0 && bits != 0) {
-            numerator = static_cast<std::uint64_t>(data.size) * 8;
+            numerator = size_times(data.size, 8);
             denominator = static_cast<std::uint64_t>(channels) * bits * static_cast<std::uint32_t>(sample_rate);
         }
     }
@@ -228,13 +234,12 @@ Text describe_voc(const Text& path) {
     platform::File file = platform::open_read(path);
     if (file == platform::no_file) return Text();
     std::uint8_t h[voc_header];
-    std::int32_t size = platform::file_size(file);
-    if (size < 0 || !read_exact(file, h, voc_header) || !bytes_equal(h, voc_signature)) {
+    VocScan scan;
+    scan.file_size = platform::file_size(file);
+    if (!read_exact(file, h, voc_header) || !bytes_equal(h, voc_signature)) {
         platform::file_close(file);
         return Text();
     }
-    VocScan scan;
-    scan.file_size = static_cast<std::uint32_t>(size);
     // Each block moves the position on by at least 4 bytes, so the scan ends.
     while (!scan.done && scan.rate.empty() && scan.position < scan.file_size) scan_voc_block(file, scan);
     platform::file_close(file);

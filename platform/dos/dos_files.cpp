@@ -88,16 +88,16 @@ bool file_write(File file, const void* bytes, std::uint16_t count) {
     return false;
 }
 
-bool file_seek(File file, std::uint32_t position) {
+bool file_seek(File file, FileOffset position) {
     std::uint32_t reached = 0;
     return file != no_file && seek_to(file, 0, position, reached) && reached == position;
 }
 
-std::int32_t file_size(File file) {
+FileOffset file_size(File file) {
     std::uint32_t here = 0, end = 0;
-    if (file == no_file || !seek_to(file, 1, 0, here) || !seek_to(file, 2, 0, end)) return -1;
+    if (file == no_file || !seek_to(file, 1, 0, here) || !seek_to(file, 2, 0, end)) return 0;
     seek_to(file, 0, here, here);
-    return end > 0x7FFFFFFFu ? -1 : static_cast<std::int32_t>(end);
+    return end;
 }
 
 bool file_close(File file) {
@@ -148,8 +148,7 @@ bool delete_file(const Text& path) {
 bool rewrite_file_bytes(const Text& path, std::uint32_t position, const void* bytes, std::uint16_t count) {
     File file = open_mode(path, 0x02);
     if (file == no_file) return false;
-    std::int32_t size = file_size(file);
-    bool ok = !is_device(file) && size >= 0 && position <= static_cast<std::uint32_t>(size) &&
+    bool ok = !is_device(file) && position <= file_size(file) &&
               file_seek(file, position) && file_write(file, bytes, count);
     file_close(file);
     return ok;

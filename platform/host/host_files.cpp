@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,14 +161,15 @@ bool file_write(File file, const void* bytes, std::uint16_t count) {
     return false;
 }
 
-bool file_seek(File file, std::uint32_t position) {
+bool file_seek(File file, FileOffset position) {
+    if (position > static_cast<FileOffset>(std::numeric_limits<off_t>::max())) return false;
     return lseek(file, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
-std::int32_t file_size(File file) {
+FileOffset file_size(File file) {
     struct stat st;
-    if (fstat(file, &st) != 0 || st.st_size > INT32_MAX) return -1;
-    return static_cast<std::int32_t>(st.st_size);
+    if (fstat(file, &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<FileOffset>(st.st_size);
 }
 
 bool file_close(File file) {

@@ -16,7 +16,7 @@ namespace {
 
 struct OpenFile {
     std::string key;
-    std::uint32_t position = 0;
+    platform::FileOffset position = 0;
     bool writable = false;
 };
 
@@ -120,10 +120,10 @@ std::int32_t file_read(File file, void* bytes, std::uint16_t count) {
     if (!open) return -1;
     const std::string& data = files[open->key];
     record.largest_request = std::max<std::uint32_t>(record.largest_request, count);
-    record.furthest_asked = std::max<std::uint32_t>(record.furthest_asked, open->position + count);
-    std::uint32_t wanted = read_chunk && count > read_chunk ? read_chunk : count;
-    std::uint32_t left = open->position < data.size() ? static_cast<std::uint32_t>(data.size()) - open->position : 0;
-    std::uint32_t n = std::min(wanted, left);
+    record.furthest_asked = std::max<std::uint64_t>(record.furthest_asked, open->position + count);
+    std::uint64_t wanted = read_chunk && count > read_chunk ? read_chunk : count;
+    std::uint64_t left = open->position < data.size() ? data.size() - open->position : 0;
+    std::uint32_t n = static_cast<std::uint32_t>(std::min(wanted, left));
     if (n) std::memcpy(bytes, data.data() + open->position, n);
     open->position += n;
     record.bytes_given += n;
@@ -142,16 +142,16 @@ bool file_write(File file, const void* bytes, std::uint16_t count) {
     return true;
 }
 
-bool file_seek(File file, std::uint32_t position) {
+bool file_seek(File file, FileOffset position) {
     OpenFile* open = handle(file);
     if (!open) return false;
     open->position = position;
     return true;
 }
 
-std::int32_t file_size(File file) {
+FileOffset file_size(File file) {
     OpenFile* open = handle(file);
-    return open ? static_cast<std::int32_t>(files[open->key].size()) : -1;
+    return open ? files[open->key].size() : 0;
 }
 
 bool file_close(File file) {

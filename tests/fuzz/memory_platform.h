@@ -26,8 +26,8 @@ void set_read_chunk(std::uint16_t bytes);
 // What reads did since reset(): the furthest byte any read asked for (position
 // plus count) and the furthest it was given, and the handles still open.
 struct ReadRecord {
-    std::uint32_t furthest_asked = 0;
-    std::uint32_t furthest_given = 0;
+    std::uint64_t furthest_asked = 0;
+    std::uint64_t furthest_given = 0;
     std::uint32_t largest_request = 0;
     std::uint64_t bytes_given = 0;  // what every read gave, added up
     std::uint32_t opened = 0;

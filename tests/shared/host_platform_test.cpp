@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/host/host_controls.h"
@@ -75,12 +76,32 @@ TEST(HostPaths, DriveLetterReachesItsFolder) {
     EXPECT_EQ(platform::open_read("Z:\\FILES\\GAMES\\DOOM.ZIP"), platform::no_file);
 }
 
+// A sound of hours or a disc image passes 4 GB; its size and its last bytes are
+// reached without a cut to 32 bits (the file is sparse: it takes no disk).
+TEST(HostFiles, SizeAndSeekPastFourGigabytes) {
+    TempDir dir;
+    constexpr std::uint64_t size = 5ull << 30;
+    {
+        std::ofstream out(dir / "big.bin", std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(size - 3));
+        out << "END";
+    }
+    platform::File file = platform::open_read(dos(dir / "BIG.BIN"));
+    ASSERT_NE(file, platform::no_file);
+    EXPECT_EQ(platform::file_size(file), size);
+    char bytes[3] = {};
+    EXPECT_TRUE(platform::file_seek(file, size - 3));
+    EXPECT_EQ(platform::file_read(file, bytes, sizeof bytes), 3);
+    EXPECT_EQ(std::string(bytes, 3), "END");
+    platform::file_close(file);
+}
+
 TEST(HostFiles, ReadSeekSizeAndCreate) {
     TempDir dir;
     write_file(dir / "data.bin", "0123456789");
     platform::File file = platform::open_read(dos(dir / "DATA.BIN"));
     ASSERT_NE(file, platform::no_file);
-    EXPECT_EQ(platform::file_size(file), 10);
+    EXPECT_EQ(platform::file_size(file), 10u);
     char bytes[8] = {};
     EXPECT_TRUE(platform::file_seek(file, 6));
     EXPECT_EQ(platform::file_read(file, bytes, sizeof bytes), 4);

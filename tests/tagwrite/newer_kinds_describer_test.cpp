@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -690,6 +692,50 @@ TEST(Mends, PcxWithoutPaletteShowsAtMostItsBitsColours) {
             describe_pcx(test_support::dos(dir / "P.PCX"), width, height, colours);
             EXPECT_EQ(colours.view(), std::string_view(c.colours)) << c.bits << " bits, " << c.planes << " planes";
         }
+    }
+}
+
+// ---- Files past 4 GB ---------------------------------------------------------------
+
+// A sound of hours passes 4 GB: its length comes from the whole size, and what
+// stands at its end (an ID3v1 tag, Ogg's last page, a SAUCE record) is read
+// there. The files are sparse: head bytes, a hole, tail bytes.
+TEST(PastFourGigabytes, LengthsAndTailsComeFromTheWholeSize) {
+    constexpr std::uint64_t gib = 1ull << 30;
+    const std::string voc_sound = Bytes().text("Creative Voice File").u8(26).u16(26).u16(0x010A).u16(0x1129)
+                                      .u8(1).u24(2 + 100).u8(156).u8(0).zeros(100);  // 10000 Hz, unpacked
+    struct {
+        const char* what;
+        Reader describe;
+        std::uint64_t size;
+        std::string head, tail;
+        const char* tag;
+    } cases[] = {
+        // 128 kbit/s is 16000 bytes a second.
+        {"mp3 of 3 GB", describe_mp3, 3 * gib, mp3_frames(2), "", "[201326.6sec@44100Hz]"},
+        {"mp3 of 5 GB with an ID3v1 tag", describe_mp3, 5 * gib, mp3_frames(2), "TAG" + std::string(125, ' '),
+         "[335544.3sec@44100Hz]"},
+        {"ogg whose last page lies past 4 GB", describe_ogg, 5 * gib, ogg_page(2, 0, 7, vorbis_id(44100)),
+         ogg_page(4, 44100ull * 36000, 7, "b"), "[36000.0sec@44100Hz]"},
+        {"au of unknown size", describe_au, 5 * gib, au(24, 0xFFFFFFFFu, 2, 8000, 1, 0), "", "[671088.6sec@8000Hz]"},
+        {"wav whose data runs to the end", describe_wav, 5 * gib, wav(1, 8, 8000, 8000, 0x7FFFFFF0, "", 0xFFFFFFFFu, 0),
+         "", "[671088.6sec@8000Hz]"},
+        {"voc", describe_voc, 5 * gib, voc_sound, "", "[536870.9sec@10000Hz]"},
+        {"sauce record at the end", describe_sauce, 5 * gib, "\x1b[0mArt\r\n", "\x1A" + sauce("Sunrise", "Artist", "", 1, 1, 80, 25),
+         "Sunrise by Artist [80x25]"},
+    };
+    TempDir dir;
+    Switches switches(describer_switches::everything_on);
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(dir / "BIG", std::ios::binary | std::ios::trunc);
+            out << c.head;
+            out.seekp(static_cast<std::streamoff>(c.size - c.tail.size()));
+            out << c.tail;
+            ASSERT_TRUE(out.good()) << c.what << ": the sparse file cannot be made here";
+        }
+        std::filesystem::resize_file(dir / "BIG", c.size);  // the hole at the end, when no tail closes it
+        EXPECT_EQ(c.describe(test_support::dos(dir / "BIG")).view(), std::string_view(c.tag)) << c.what;
     }
 }
 

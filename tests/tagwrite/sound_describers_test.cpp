@@ -66,6 +66,26 @@ TEST(RoundedTenths, RefusesWhatDoesNotFit) {
     EXPECT_EQ(tenths, 99u);
 }
 
+// A size times a small factor: exact up to 64 bits, all ones (too long to show) past them.
+TEST(SaturatedProduct, ExactOrAllOnesNeverWrapped) {
+    constexpr std::uint64_t all_ones = ~0ull;
+    struct {
+        std::uint64_t a;
+        std::uint32_t b;
+        std::uint64_t product;
+    } cases[] = {
+        {0, 8, 0},
+        {5ull << 30, 8, 40ull << 30},
+        {0xFFFFFFFFull, 0xFFFFFFFFu, 0xFFFFFFFE00000001ull},  // the largest 32 x 32
+        {1ull << 61, 8, all_ones},                            // 2^64: one past
+        {(1ull << 61) - 1, 8, all_ones - 7},
+        {all_ones, 1, all_ones},
+        {0x100000001ull, 0xFFFFFFFFu, 0xFFFFFFFFFFFFFFFFull},
+        {0x100000002ull, 0xFFFFFFFFu, all_ones},              // carries out of the high half
+    };
+    for (const auto& c : cases) EXPECT_EQ(saturated_product(c.a, c.b), c.product) << c.a << " x " << c.b;
+}
+
 TEST(RoundedTenths, AgreesWithWideArithmetic) {
     std::mt19937_64 random(4);
     for (int i = 0; i < 20000; ++i) {
