@@ -124,9 +124,13 @@ bool find_target(const std::string& host_path, AtLink at_link, Target& target, s
     return true;
 }
 
+FileIdentity identity_of(const Target& target) {
+    return target.exists ? FileIdentity{target.st.st_dev, target.st.st_ino} : FileIdentity{};
+}
 
 template <typename Fill>
-bool replace_with(const std::string& host_path, AtLink at_link, Durability durability, std::string& error, Fill fill) {
+bool replace_with(const std::string& host_path, AtLink at_link, Durability durability, const FileIdentity* expected,
+                  std::string& error, Fill fill) {
     // A file-size limit is a write error to report, not a reason to die mid-write.
     signal(SIGXFSZ, SIG_IGN);
     Target target;
@@ -137,7 +141,11 @@ bool replace_with(const std::string& host_path, AtLink at_link, Durability durab
         return false;
     }
     // The file may have been replaced while this writer waited for its turn.
-    if (at_link == AtLink::replace_target && !find_target(host_path, at_link, target, error)) return false;
+    if ((at_link == AtLink::replace_target || expected) && !find_target(host_path, at_link, target, error)) return false;
+    if (expected && identity_of(target) != *expected) {
+        error = host_path + ": leads to another file than the one just read (it was changed meanwhile); left as it is";
+        return false;
+    }
     remove_stale_temporaries(target.path);
 
     std::string temporary;
@@ -202,15 +210,15 @@ bool is_temporary_name(std::string_view name) {
 }
 
 bool replace_file(const std::string& host_path, std::string_view bytes, std::string& error, AtLink at_link,
-                  Durability durability) {
-    return replace_with(host_path, at_link, durability, error, [bytes](int out, int& error_number) {
+                  Durability durability, const FileIdentity* expected) {
+    return replace_with(host_path, at_link, durability, expected, error, [bytes](int out, int& error_number) {
         return write_all(out, bytes.data(), bytes.size(), error_number);
     });
 }
 
 bool replace_file_from(const std::string& host_path, int source_fd, std::string& error, AtLink at_link,
                        Durability durability) {
-    return replace_with(host_path, at_link, durability, error, [source_fd](int out, int& error_number) {
+    return replace_with(host_path, at_link, durability, nullptr, error, [source_fd](int out, int& error_number) {
         char block[65536];
         for (;;) {
             ssize_t got = read(source_fd, block, sizeof block);

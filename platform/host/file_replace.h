@@ -43,8 +43,12 @@ mode_t new_file_mode();
 // not a plain file (folder, FIFO, device, link to nothing) is refused. On failure
 // error names the file and the reason, and the old file is untouched. Takes the
 // file's lock for the time of the write unless this process holds it already.
+// expected: the file the caller read at host_path under that lock (FileIdentity{}
+// for none there); when the path leads elsewhere once the write holds the lock,
+// nothing is written and error says so.
 bool replace_file(const std::string& host_path, std::string_view bytes, std::string& error,
-                  AtLink at_link = AtLink::replace_target, Durability durability = Durability::flushed);
+                  AtLink at_link = AtLink::replace_target, Durability durability = Durability::flushed,
+                  const FileIdentity* expected = nullptr);
 // The same with the bytes read from source_fd to its end.
 bool replace_file_from(const std::string& host_path, int source_fd, std::string& error,
                        AtLink at_link = AtLink::replace_target, Durability durability = Durability::flushed);

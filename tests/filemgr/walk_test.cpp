@@ -577,6 +577,42 @@ TEST_F(Walk, AFilesBbsThatIsNoPlainFileIsNamedNeverWaitedOn) {
     }
 }
 
+// A nightly walk run by root over an area its user owns: a link that user puts
+// at FILES.BBS mid-walk, to a file only root may read, is neither written nor shown.
+TEST_F(Walk, AUsersLinkToRootsFileIsNeitherWrittenNorShown) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files other owners needs root";
+    configure();
+    std::string secret = root / "private/secret", listing_path = area + "/FILES.BBS";
+    std::filesystem::create_directory(root / "private");
+    chmod((root / "private").c_str(), 0700);
+    write_file(secret, "root only\n");
+    chmod(secret.c_str(), 0600);
+    ASSERT_EQ(chown(area.c_str(), 65534, 65534), 0);
+    std::string link = area + "/FILES.new";
+    slow_pkunzip(root / "flag", "ln -s '" + secret + "' '" + link + "' && chown -h 65534:65534 '" + link + "' && mv -f '" +
+                                    link + "' '" + listing_path + "'");
+    write_file(area + "/SLOW.ZIP", archive("PK\x03\x04", "Slow one\r\n"));
+    write_file(listing_path, "SLOW.ZIP     old\r\n");
+    const std::string refusal = listing_path + " is a symbolic link owned by nobody (uid 65534) to " + secret +
+                                ", which belongs to root (uid 0)";
+
+    RunResult walk = filemgr();
+    EXPECT_EQ(walk.exit_code, 1) << walk.output;
+    EXPECT_NE(walk.output.find(refusal), std::string::npos) << walk.output;
+    EXPECT_NE(walk.output.find("the descriptions obtained are not written"), std::string::npos) << walk.output;
+    EXPECT_EQ(read_file(secret), "root only\n");
+    ASSERT_TRUE(std::filesystem::is_symlink(listing_path));
+
+    RunResult again = filemgr();
+    EXPECT_EQ(again.exit_code, 1) << again.output;
+    EXPECT_NE(again.output.find(refusal), std::string::npos) << again.output;
+    RunResult shown = test_support::run(test_support::bin_dir() + "/filemgr", {"--show", area});
+    EXPECT_EQ(shown.exit_code, 1);
+    EXPECT_NE(shown.output.find(refusal), std::string::npos) << shown.output;
+    EXPECT_EQ(shown.output.find("root only"), std::string::npos) << shown.output;
+    EXPECT_EQ(read_file(secret), "root only\n");
+}
+
 TEST_F(Walk, ADescriptionBombIsCutAndNamed) {
     for (const char* tool : {"zip", "unzip"})
         if (test_support::run("/bin/sh", {"-c", std::string("command -v ") + tool}).exit_code != 0)

@@ -80,6 +80,50 @@ TEST(FileReplace, ALinkedFileIsReplacedAndTheLinkStays) {
     EXPECT_EQ(read_file(dir / "shared/LISTING"), "new");
 }
 
+// A caller that read the file under its lock names what it read; a file put in
+// its place by anyone who ignores the lock is left alone, and so is a gap.
+TEST(FileReplace, OnlyTheFileTheCallerReadIsReplaced) {
+    struct Case {
+        const char* what;
+        bool exists_at_read, renamed_over_after_read, exists_at_write;
+        bool written;
+    };
+    for (Case c : {Case{"the file read", true, false, true, true}, Case{"none read, none there", false, false, false, true},
+                   Case{"another file renamed into place", true, true, true, false},
+                   Case{"a file where none was read", false, false, true, false},
+                   Case{"the file read, gone since", true, false, false, false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string path = dir / "FILES.BBS";
+        if (c.exists_at_read) write_file(path, "read");
+        host_files::FileIdentity read{};
+        if (c.exists_at_read) {
+            ASSERT_TRUE(host_files::identity_of(path, read));
+        }
+        if (c.renamed_over_after_read) {
+            write_file(dir / "other", "other");
+            std::filesystem::rename(dir / "other", path);
+        } else if (c.exists_at_write && !c.exists_at_read) {
+            write_file(path, "other");
+        } else if (!c.exists_at_write) {
+            std::filesystem::remove(path);
+        }
+        std::string error, before = c.exists_at_write ? read_file(path) : "";
+        EXPECT_EQ(host_files::replace_file(path, "new", error, host_files::AtLink::replace_target,
+                                           host_files::Durability::flushed, &read),
+                  c.written) << error;
+        if (c.written) {
+            EXPECT_EQ(read_file(path), "new");
+        } else {
+            EXPECT_NE(error.find(path + ": leads to another file than the one just read"), std::string::npos) << error;
+            EXPECT_EQ(test_support::exists(path), c.exists_at_write);
+            EXPECT_EQ(c.exists_at_write ? read_file(path) : "", before);
+        }
+        EXPECT_EQ(names_in(dir.path()), c.written || c.exists_at_write ? std::vector<std::string>{"FILES.BBS"}
+                                                                         : std::vector<std::string>{});
+    }
+}
+
 TEST(FileReplace, WhatIsNoPlainFileIsRefusedAndLeftAlone) {
     TempDir dir;
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);

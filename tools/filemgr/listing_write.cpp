@@ -21,6 +21,24 @@ bool differs(const AreaFile& file) {
     return file.imported && as_listed(file.name, file.now) != as_listed(file.name, file.before);
 }
 
+// Why FILES.BBS as it stands now cannot take the walk's changes; empty when it can.
+std::string unwritable(const std::string& path, const PlainFile& now, const host_files::FileIdentity& read_at_start) {
+    std::string shown = show_host(path);
+    switch (now.state) {
+        case FileState::not_plain: return shown + " is " + now.why + ", not a file";
+        case FileState::others_link: return shown + " is " + now.why;
+        case FileState::unreadable: return shown + ": " + now.why;
+        case FileState::plain:
+        case FileState::missing: break;
+    }
+    // Whoever can change the area's folder can point a link anywhere; a plain file
+    // put there (an editor saving by rename) is only ever the area's own.
+    if (now.through_link && now.identity != read_at_start)
+        return shown + " became a symbolic link to another file during the walk; filemgr writes through a link only "
+                       "into the FILES.BBS it read at the walk's start";
+    return "";
+}
+
 }  // namespace
 
 void remove_stale_writes(const std::string& path) {
@@ -45,12 +63,14 @@ void remove_stale_writes(const std::string& path) {
 
 ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files, const std::set<std::string>* on_disk) {
     ListingRead read;
-    std::string bytes;
-    read.state = read_plain_file(path, bytes, read.why);
+    PlainFile file = read_plain_file(path);
+    read.state = file.state;
+    read.why = file.why;
+    read.identity = file.identity;
     std::vector<Description> descriptions, foreign;
     std::string tail;
     std::vector<std::string> lines;
-    if (read.state == FileState::plain) lines = split_lines(bytes, tail);
+    if (read.state == FileState::plain) lines = split_lines(file.bytes, tail);
     read.listing = parse_listing(lines, tail, names_of(files), descriptions, &foreign, on_disk);
     for (std::size_t i = 0; i < files.size(); ++i) {
         files[i].before = files[i].now = descriptions[i];
@@ -59,8 +79,8 @@ ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files, 
     return read;
 }
 
-bool write_changes(const std::string& path, std::vector<AreaFile>& files, const std::set<std::string>* on_disk,
-                   WriteCounts& counts, std::string& error) {
+bool write_changes(const std::string& path, const host_files::FileIdentity& read_at_start, std::vector<AreaFile>& files,
+                   const std::set<std::string>* on_disk, WriteCounts& counts, std::string& error) {
     counts = WriteCounts();
     bool any = false;
     for (const AreaFile& file : files) any = any || differs(file);
@@ -71,15 +91,14 @@ bool write_changes(const std::string& path, std::vector<AreaFile>& files, const 
         error = "cannot write " + show_host(path) + ": " + lock.error();
         return false;
     }
-    std::string bytes, why;
-    FileState state = read_plain_file(path, bytes, why);
-    if (state == FileState::not_plain || state == FileState::unreadable) {
-        error = show_host(path) + (state == FileState::not_plain ? " is " + why + ", not a file" : ": " + why) +
-                "; the descriptions obtained are not written";
+    PlainFile now = read_plain_file(path);
+    error = unwritable(path, now, read_at_start);
+    if (!error.empty()) {
+        error += "; the descriptions obtained are not written";
         return false;
     }
     std::string tail;
-    std::vector<std::string> lines = split_lines(bytes, tail);
+    std::vector<std::string> lines = split_lines(now.bytes, tail);
     std::vector<Description> present;
     std::vector<std::string> names = names_of(files);
     Listing listing = parse_listing(lines, tail, names, present, nullptr, on_disk);
@@ -103,7 +122,9 @@ bool write_changes(const std::string& path, std::vector<AreaFile>& files, const 
     }
     if (counts.changed + counts.added == 0) return true;
     std::string reason;
-    if (!host_files::replace_file(path, render_listing(listing, names, descriptions, changed), reason)) {
+    // Only into the file just read: the lock does not stop a hand that ignores it.
+    if (!host_files::replace_file(path, render_listing(listing, names, descriptions, changed), reason,
+                                  host_files::AtLink::replace_target, host_files::Durability::flushed, &now.identity)) {
         counts = WriteCounts();
         error = reason + "; " + show_host(path) + " is left as it was";
         return false;

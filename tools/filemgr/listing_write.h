@@ -16,7 +16,8 @@ namespace filemgr {
 
 struct ListingRead {
     FileState state = FileState::missing;
-    std::string why;  // for not_plain and unreadable: what stands there, or the error
+    std::string why;                    // for a state other than plain and missing: what stands there, or the error
+    host_files::FileIdentity identity;  // of the FILES.BBS read; none ({}) when there was none
     Listing listing;
 };
 
@@ -36,10 +37,12 @@ struct WriteCounts {
 
 // Applies the walk's changes (imported descriptions that differ from what the
 // file's entry held) to FILES.BBS as it is now. A file whose entry was edited
-// since the walk read it keeps the edit (edited_meanwhile is set). False, with
-// error naming the file and the reason, when FILES.BBS could not be written; it is
-// then left as it was.
-bool write_changes(const std::string& path, std::vector<AreaFile>& files, const std::set<std::string>* on_disk,
-                   WriteCounts& counts, std::string& error);
+// since the walk read it keeps the edit (edited_meanwhile is set). A FILES.BBS
+// that is a symbolic link now is written through only when it leads to the file
+// the walk read at its start (read_at_start, the identity read_listing gave).
+// False, with error naming the file and the reason, when FILES.BBS could not be
+// written; it is then left as it was.
+bool write_changes(const std::string& path, const host_files::FileIdentity& read_at_start, std::vector<AreaFile>& files,
+                   const std::set<std::string>* on_disk, WriteCounts& counts, std::string& error);
 
 }  // namespace filemgr

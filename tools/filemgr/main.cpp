@@ -49,25 +49,24 @@ std::string drive_advice(const std::string& host_folder_path) {
     return "Map a drive letter to it: TAGWRIGHT_DRIVE_F=" + show_host(host_folder_path) + " filemgr ... F:\\";
 }
 
-// What stands at FILES.BBS when it is no plain file, in words.
-std::string not_a_listing(const std::string& path, const ListingRead& read) {
-    if (read.state == FileState::not_plain)
-        return show_host(path) + " is " + read.why + ", not a file; filemgr reads and writes FILES.BBS only as a plain file";
-    return "cannot read " + show_host(path) + ": " + read.why;
+// Why FILES.BBS cannot be used, in words; doing: what filemgr does with it only
+// as a plain file ("reads and writes", "shows").
+std::string not_a_listing(const std::string& path, FileState state, const std::string& why, const std::string& doing) {
+    switch (state) {
+        case FileState::not_plain:
+            return show_host(path) + " is " + why + ", not a file; filemgr " + doing + " FILES.BBS only as a plain file";
+        case FileState::others_link: return show_host(path) + " is " + why + "; it is left alone";
+        default: return "cannot read " + show_host(path) + ": " + why;
+    }
 }
 
 int show_listing(const std::string& area) {
     std::string path = host::host_path(area + "/FILES.BBS");
-    std::string bytes, why;
-    switch (read_plain_file(path, bytes, why)) {
-        case FileState::missing: return say(exit_not_done, show_host(area) + " has no FILES.BBS");
-        case FileState::not_plain:
-            return say(exit_not_done, show_host(path) + " is " + why + ", not a file; filemgr shows FILES.BBS only as a plain file");
-        case FileState::unreadable: return say(exit_not_done, "cannot read " + show_host(path) + ": " + why);
-        case FileState::plain: break;
-    }
+    PlainFile file = read_plain_file(path);
+    if (file.state == FileState::missing) return say(exit_not_done, show_host(area) + " has no FILES.BBS");
+    if (file.state != FileState::plain) return say(exit_not_done, not_a_listing(path, file.state, file.why, "shows"));
     std::string tail;
-    for (const std::string& line : split_lines(bytes, tail)) std::printf("%s\n", show_dos(line).c_str());
+    for (const std::string& line : split_lines(file.bytes, tail)) std::printf("%s\n", show_dos(line).c_str());
     return 0;
 }
 
@@ -176,8 +175,8 @@ int main(int argc, char** argv) {
     walk.names_on_disk = std::move(scan.names_on_disk);
     for (AreaFile& file : walk.files) file.dos_path = walk.area_for_tagwrite + file.name;
     ListingRead read = read_listing(walk.listing_path, walk.files, &walk.names_on_disk);
-    if (read.state == FileState::not_plain || read.state == FileState::unreadable)
-        return say(exit_not_done, not_a_listing(walk.listing_path, read));
+    if (read.state != FileState::plain && read.state != FileState::missing)
+        return say(exit_not_done, not_a_listing(walk.listing_path, read.state, read.why, "reads and writes"));
     warn_about_archiver_paths(walk);
 
     walk.witness.start(walk.area, walk.ra);
@@ -191,7 +190,7 @@ int main(int argc, char** argv) {
             for (const std::string& line : entry_lines(file.name, file.now)) std::printf("%s\n", show_dos(line).c_str());
     WriteCounts counts;
     std::string error;
-    bool written = options.dry_run || write_changes(walk.listing_path, walk.files, &walk.names_on_disk, counts, error);
+    bool written = options.dry_run || write_changes(walk.listing_path, read.identity, walk.files, &walk.names_on_disk, counts, error);
     print_summary(walk, elapsed);
     if (!written) say(0, error);
     if (options.dry_run) std::printf("Dry run: FILES.BBS is left as it was\n");

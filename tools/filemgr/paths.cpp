@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "platform/host/host_paths.h"
+#include "tools/filemgr/display.h"
 
 namespace filemgr {
 
@@ -63,37 +65,93 @@ std::string kind_of_file(mode_t mode) {
     return "not a plain file";
 }
 
-}  // namespace
+std::string owner_name(uid_t uid) {
+    char buffer[4096];
+    passwd entry, *found = nullptr;
+    std::string number = "uid " + std::to_string(uid);
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return number;
+    return std::string(found->pw_name) + " (" + number + ")";
+}
 
-FileState read_plain_file(const std::string& path, std::string& bytes, std::string& why) {
-    bytes.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        struct stat st;
-        if (errno == ENOENT && lstat(path.c_str(), &st) != 0) return FileState::missing;
-        why = errno == ENOENT ? std::string("a link to nothing") : std::strerror(errno);
-        return errno == ENOENT ? FileState::not_plain : FileState::unreadable;
+// The kernel's rule for links in folders others can write (protected_symlinks):
+// a link is trusted as far as its owner is.
+bool link_may_lead_to(const struct stat& link, const struct stat& target) {
+    return link.st_uid == 0 || link.st_uid == target.st_uid;
+}
+
+// The file an open descriptor reads, for messages.
+std::string opened_name(int fd, const std::string& fallback) {
+    char name[4096];
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = readlink(proc.c_str(), name, sizeof name);
+    return n > 0 ? show_host(std::string(name, static_cast<std::size_t>(n))) : "what " + show_host(fallback) + " names";
+}
+
+// Opens path for reading, following it only when lstat saw a link there (link
+// holds what lstat saw): a link put in place after that look is not followed
+// unseen but looked at once more. -1 with file's state and why set when it
+// cannot be opened.
+int open_as_found(const std::string& path, PlainFile& file, struct stat& link) {
+    for (int look = 0; look < 2; ++look) {
+        if (lstat(path.c_str(), &link) != 0) {
+            if (errno == ENOENT) return -1;  // missing, as file says already
+            file.state = FileState::unreadable;
+            file.why = std::strerror(errno);
+            return -1;
+        }
+        file.through_link = S_ISLNK(link.st_mode);
+        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (file.through_link ? 0 : O_NOFOLLOW));
+        if (fd >= 0) return fd;
+        if (errno == ELOOP && !file.through_link) continue;
+        file.state = errno == ENOENT && !file.through_link ? FileState::missing
+                     : errno == ENOENT                     ? FileState::not_plain
+                                                           : FileState::unreadable;
+        file.why = errno == ENOENT ? std::string("a link to nothing") : std::strerror(errno);
+        return -1;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = kind_of_file(st.st_mode);
-        close(fd);
-        return FileState::not_plain;
-    }
+    file.state = FileState::unreadable;
+    file.why = "it keeps changing between a file and a symbolic link";
+    return -1;
+}
+
+bool read_all(int fd, std::string& bytes, std::string& why) {
     char chunk[65536];
     for (;;) {
         ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got < 0) {
             why = std::strerror(errno);
-            close(fd);
-            return FileState::unreadable;
+            return false;
         }
-        if (got == 0) break;
+        if (got == 0) return true;
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
+}
+
+}  // namespace
+
+PlainFile read_plain_file(const std::string& path) {
+    PlainFile file;
+    struct stat link {};
+    int fd = open_as_found(path, file, link);
+    if (fd < 0) return file;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        file.state = FileState::not_plain;
+        file.why = kind_of_file(st.st_mode);
+    } else if (file.through_link && !link_may_lead_to(link, st)) {
+        file.state = FileState::others_link;
+        file.why = "a symbolic link owned by " + owner_name(link.st_uid) + " to " + opened_name(fd, path) +
+                   ", which belongs to " + owner_name(st.st_uid) +
+                   ": filemgr follows a link only to a file of the link's own owner, or a link of root's";
+    } else if (read_all(fd, file.bytes, file.why)) {
+        file.state = FileState::plain;
+        file.identity = {st.st_dev, st.st_ino};
+    } else {
+        file.state = FileState::unreadable;
+    }
     close(fd);
-    return FileState::plain;
+    return file;
 }
 
 }  // namespace filemgr

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/file_lock.h"
+
 namespace filemgr {
 
 std::string upper(std::string s);
@@ -20,9 +22,21 @@ std::string dos_folder(const std::string& given, const std::string& host_folder_
 // Every entry of the folder whose name equals name ignoring letter case.
 std::vector<std::string> entries_like(const std::string& folder, const std::string& name);
 
-enum class FileState { plain, missing, not_plain, unreadable };
-// Reads a whole plain file (a link to one is fine) without ever waiting on a FIFO
-// or device. Otherwise why says what stands there ("a FIFO (named pipe)", ...).
-FileState read_plain_file(const std::string& path, std::string& bytes, std::string& why);
+enum class FileState { plain, missing, not_plain, unreadable, others_link };
+
+struct PlainFile {
+    FileState state = FileState::missing;
+    std::string bytes;
+    std::string why;                    // what stands there ("a FIFO (named pipe)", ...) or the error
+    host_files::FileIdentity identity;  // of the file read
+    bool through_link = false;          // the path is a symbolic link to it
+};
+
+// Reads a whole plain file without ever waiting on a FIFO or device. A symbolic
+// link is followed only when its owner owns what it leads to, or is root (the
+// kernel's rule for links in shared folders): a link someone made in a folder
+// they own never carries a walk run by root into a file that user cannot read
+// (others_link, and why names the link, both owners and the rule).
+PlainFile read_plain_file(const std::string& path);
 
 }  // namespace filemgr
