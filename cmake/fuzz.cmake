@@ -62,6 +62,9 @@ tagwright_fuzz_target(placeholder)
 tagwright_fuzz_target(files_bbs SOURCES ${CMAKE_SOURCE_DIR}/tools/filemgr/listing_file.cpp)
 tagwright_fuzz_target(adapter_names SOURCES ${CMAKE_SOURCE_DIR}/tools/adapters/lsar_listing.cpp
                       ${CMAKE_SOURCE_DIR}/tools/adapters/member_names.cpp ${CMAKE_SOURCE_DIR}/tools/adapters/request.cpp)
+tagwright_fuzz_target(zip_reader SOURCES ${CMAKE_SOURCE_DIR}/tools/adapters/zip_reader.cpp
+                      ${CMAKE_SOURCE_DIR}/tools/adapters/member_names.cpp)
+target_link_libraries(fuzz_zip_reader PRIVATE z)
 tagwright_fuzz_target(key_decoder SOURCES ${CMAKE_SOURCE_DIR}/platform/host/key_table.cpp
                       ${CMAKE_SOURCE_DIR}/platform/host/cp437.cpp)
 tagwright_fuzz_target(description_import)

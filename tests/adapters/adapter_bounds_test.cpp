@@ -30,14 +30,25 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // A FILE_ID.DIZ of 200 MB of zeros (about 200 KB packed) beside an intact
 // DESC.SDI. The archiver runs with a file-size limit of a few MB, so the bomb
 // ends it early and leaves nothing; DESC.SDI is still given.
+// A bomb in a plain ZIP is refused by the adapter's own ZIP reader before
+// anything is unpacked; one in a ZIP64 archive goes to unzip, which runs under
+// the file-size limit.
 TEST(AdapterBounds, ADescriptionBombCostsLittleAndGivesNothing) {
+    struct {
+        const char* layout;  // zip's switch for it
+        bool unzip_runs;
+    } cases[] = {{"-fz-", false}, {"-fz", true}};
+    for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
     TempDir work;
     for (const char* folder : {"stage", "ra", "tmp", "tools"}) std::filesystem::create_directories(work / folder);
     // Sparse: the bomb costs the test no disk.
     test_support::write_file(work / "stage/FILE_ID.DIZ", "");
     std::filesystem::resize_file(work / "stage/FILE_ID.DIZ", 200u << 20);
     test_support::write_file(work / "stage/DESC.SDI", "intact\r\n");
-    ASSERT_EQ(fixtures::run_in(work / "stage", {"zip", "-q", "../BOMB.ZIP", "FILE_ID.DIZ", "DESC.SDI"}).exit_code, 0);
+    ASSERT_EQ(fixtures::run_in(work / "stage", {"zip", "-q", c.layout, "../BOMB.ZIP", "FILE_ID.DIZ", "DESC.SDI"})
+                  .exit_code,
+              0);
     ASSERT_LT(std::filesystem::file_size(work / "BOMB.ZIP"), 1u << 20);
     // The real unzip, started through a script that notes the limit it was given.
     test_support::write_file(work / "tools/unzip",
@@ -54,13 +65,18 @@ TEST(AdapterBounds, ADescriptionBombCostsLittleAndGivesNothing) {
     EXPECT_EQ(fixtures::names_in(work / "ra"), std::vector<std::string>{"DESC.SDI"});
     EXPECT_EQ(test_support::read_file(work / "ra/DESC.SDI"), "intact\r\n");
     EXPECT_EQ(fixtures::names_in(work / "tmp"), std::vector<std::string>());
-    std::string limits = test_support::read_file(work / "limits");
+    std::string limits = test_support::exists(work / "limits") ? test_support::read_file(work / "limits") : "";
+    if (!c.unzip_runs) {
+        EXPECT_EQ(limits, "") << "unzip ran for a ZIP the adapter reads itself";
+        continue;
+    }
     ASSERT_FALSE(limits.empty()) << "unzip never ran";
     std::size_t from = 0;
     for (std::size_t end; (end = limits.find('\n', from)) != std::string::npos; from = end + 1) {
         std::string blocks = limits.substr(from, end - from);  // 512-byte blocks (dash), or "unlimited"
         ASSERT_NE(blocks, "unlimited");
         EXPECT_LE(std::stoll(blocks) * 512, 16ll << 20) << blocks;
+    }
     }
 }
 
@@ -111,7 +127,8 @@ TEST(AdapterBounds, AFolderThatAKilledAdapterLeftIsRemovedByTheNext) {
         std::filesystem::create_directories(work / folder);
     test_support::write_file(work / "tools/unzip", "#!/bin/sh\n: > '" + (work / "started") + "'\nexec /bin/sleep 300\n");
     std::filesystem::permissions(work / "tools/unzip", std::filesystem::perms::owner_all);
-    std::string zip = fixtures::make_archive(Maker::zip, work / "area", "GAME.ZIP", {{"FILE_ID.DIZ", "game\r\n", ""}});
+    std::string zip =
+        fixtures::make_archive(Maker::zip64, work / "area", "GAME.ZIP", {{"FILE_ID.DIZ", "game\r\n", ""}});
     int living = open((work / "tmp/tagwright-adapter-living").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(living, 0);
     ASSERT_EQ(flock(living, LOCK_EX | LOCK_NB), 0);

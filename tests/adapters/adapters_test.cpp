@@ -214,12 +214,13 @@ TEST_P(AdapterEach, ReplacesALinkInTheCurrentFolderInsteadOfWritingThroughIt) {
 }
 
 // No Debian archiver on PATH: the adapter ends quietly, like a DOS archiver that
-// found nothing.
+// found nothing. (A plain ZIP needs no unzip: a ZIP64 one does.)
 TEST_P(AdapterEach, EndsQuietlyWithoutItsArchiver) {
     const Adapter& adapter = GetParam();
     TempDir work;
     for (const char* folder : {"area", "ra", "empty"}) std::filesystem::create_directories(work / folder);
-    std::string archive = fixtures::make_archive(adapter.maker, work / "area", std::string("GAME.") + adapter.extension,
+    Maker maker = adapter.maker == Maker::zip ? Maker::zip64 : adapter.maker;
+    std::string archive = fixtures::make_archive(maker, work / "area", std::string("GAME.") + adapter.extension,
                                                  {{"FILE_ID.DIZ", diz_crlf, ""}});
 
     fixtures::Outcome outcome = fixtures::run_in(work / "ra", tail(adapter, archive), {"PATH=" + (work / "empty")});

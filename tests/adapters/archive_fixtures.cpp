@@ -106,6 +106,10 @@ std::string make_archive(Maker maker, const std::string& folder, const std::stri
             made = "packed.zip";
             command = {"zip", "-q", "-X", "--symlinks", made};
             break;
+        case Maker::zip64:
+            made = "packed.zip";
+            command = {"zip", "-q", "-X", "-fz", made};
+            break;
         case Maker::arj:
             made = "packed.arj";
             command = {"arj", "a", "-+", "-y", "-i", "-a1", made};

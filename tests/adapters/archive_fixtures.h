@@ -22,7 +22,9 @@ struct Entry {
     std::string link_target;  // not empty: the entry is a symbolic link to this
 };
 
-enum class Maker { zip, arj, arc, jlha, sevenzip, lha_bytes, rar_bytes, rar5_bytes, zoo_bytes };
+// zip64: a ZIP in the ZIP64 layout, which the adapter leaves to unzip (it reads
+// a plain ZIP itself): the tests of how unzip is run use it.
+enum class Maker { zip, zip64, arj, arc, jlha, sevenzip, lha_bytes, rar_bytes, rar5_bytes, zoo_bytes };
 
 struct Outcome {
     int exit_code = -1;  // -1 when the program did not end by itself

@@ -1,5 +1,6 @@
 #include "tools/adapters/adapter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "tools/adapters/copy_out.h"
 #include "tools/adapters/member_names.h"
 #include "tools/adapters/scratch_folder.h"
+#include "tools/adapters/zip_reader.h"
 
 namespace adapters {
 namespace {
@@ -21,6 +23,27 @@ std::vector<std::string_view> wanted_names(const Request& request) {
     if (request.want_file_id) names.push_back(file_id_name);
     if (request.want_desc) names.push_back(desc_name);
     return names;
+}
+
+// A ZIP's stored and deflated descriptions are read here, at the cost of no
+// program start; what this reader leaves (other methods, encryption, ZIP64 and
+// the like) is returned for unzip.
+std::vector<std::string_view> left_after_reading_zip(const std::string& archive,
+                                                     const std::vector<std::string_view>& wanted) {
+    int fd = open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return wanted;
+    std::vector<std::string_view> left;
+    for (std::string_view name : wanted) {
+        std::string bytes;
+        switch (read_zip_member(fd, name, extraction_file_limit, bytes)) {
+        case ZipMember::taken: put(name, bytes); break;
+        case ZipMember::damaged:
+        case ZipMember::absent: break;
+        case ZipMember::for_unzip: left.push_back(name); break;
+        }
+    }
+    close(fd);
+    return left;
 }
 
 void describe(Kind kind, const Request& request) {
@@ -39,6 +62,9 @@ void describe(Kind kind, const Request& request) {
     // or block the archiver.
     struct stat st;
     if (stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    remove_abandoned_scratch_folders();
+    if (kind == Kind::pkunzip) wanted = left_after_reading_zip(archive, wanted);
+    if (wanted.empty()) return;
 
     ScratchFolder folder;
     if (!folder.ok()) return;

@@ -18,10 +18,6 @@ namespace {
 // A damaged archive can send an archiver into a loop; a DOS machine would hang,
 // the file manager here should not.
 constexpr int time_limit_seconds = 60;
-// The largest file an archiver may write: far above any description (TAGWRITE
-// takes at most 64 KB of one), far below what a bomb of a member unpacks to. A
-// write past it ends the archiver (SIGXFSZ), which leaves nothing.
-constexpr long long extraction_file_limit = 8ll << 20;
 // A listing of a million members; what is read of one.
 constexpr long long listing_file_limit = 256ll << 20;
 

@@ -30,6 +30,11 @@ void end_as_stopped();
 // Whether PATH names a program file of that name.
 bool program_exists(const std::string& tool);
 
+// The largest description an extraction may unpack: far above any description
+// (TAGWRITE takes at most 64 KB of one), far below what a bomb of a member unpacks
+// to. An archiver's write past it ends the archiver (SIGXFSZ), which leaves nothing.
+inline constexpr long long extraction_file_limit = 8ll << 20;
+
 // What a run is for, which bounds the files it may write: an extraction writes
 // descriptions (a few KB; a member of megabytes is a bomb, not a description), a
 // listing as much as an archive of many members lists.

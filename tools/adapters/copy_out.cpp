@@ -46,4 +46,10 @@ void take(const std::string& out, std::string_view name) {
     }
 }
 
+void put(std::string_view name, std::string_view bytes) {
+    std::string error;
+    host_files::replace_file(std::string(name), bytes, error, host_files::AtLink::replace_link,
+                             host_files::Durability::scratch);
+}
+
 }  // namespace adapters

@@ -64,7 +64,8 @@ bool still_at(int fd, const std::string& path) {
 
 }  // namespace
 
-void remove_abandoned_scratch_folders(const std::string& base) {
+void remove_abandoned_scratch_folders() {
+    std::string base = scratch_base();
     std::vector<std::string> names;
     if (DIR* dir = opendir(base.c_str())) {
         while (dirent* entry = readdir(dir))
@@ -83,7 +84,6 @@ void remove_abandoned_scratch_folders(const std::string& base) {
 
 ScratchFolder::ScratchFolder() {
     std::string base = scratch_base();
-    remove_abandoned_scratch_folders(base);
     for (int attempt = 0; attempt < 3 && path_.empty(); ++attempt) {
         std::string pattern = base + "/" + std::string(name_prefix) + "XXXXXX";
         if (!mkdtemp(pattern.data())) return;

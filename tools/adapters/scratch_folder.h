@@ -23,8 +23,9 @@ private:
     int lock_fd_ = -1;  // the folder itself, locked (flock) while it lives
 };
 
-// Removes the scratch folders under base that this user's adapters left and
-// that no living adapter holds.
-void remove_abandoned_scratch_folders(const std::string& base);
+// Removes the scratch folders (under TMPDIR, or /tmp) that this user's adapters
+// left and that no living adapter holds. Every adapter run does, whether it
+// needs a folder of its own or not.
+void remove_abandoned_scratch_folders();
 
 }  // namespace adapters

@@ -1,0 +1,27 @@
+#pragma once
+// Reading a description straight out of a ZIP archive, without starting unzip:
+// the central directory names the member, zlib inflates it, and its size and
+// CRC-32 are held against the directory's. Only what is read right here is
+// settled here. Every other method (shrunk, reduced, imploded, deflate64...),
+// encryption, ZIP64, a spanned archive, bytes before or behind the archive, a
+// directory that does not hold together, or a name that stands more than once
+// is left to unzip, which reads it as before.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace adapters {
+
+enum class ZipMember {
+    taken,      // whole and checked: bytes holds it
+    damaged,    // its data fails a check, or it unpacks past the limit: nothing is taken
+    absent,     // the directory holds no member of that name at its top
+    for_unzip,  // left to unzip
+};
+
+// Looks for the member named name (in any letter case, with no folder) in the
+// ZIP archive open at fd, and reads it when it unpacks to at most limit bytes.
+ZipMember read_zip_member(int fd, std::string_view name, std::uint64_t limit, std::string& bytes);
+
+}  // namespace adapters
