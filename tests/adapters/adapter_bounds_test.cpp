@@ -28,55 +28,53 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 // A FILE_ID.DIZ of 200 MB of zeros (about 200 KB packed) beside an intact
-// DESC.SDI. The archiver runs with a file-size limit of a few MB, so the bomb
-// ends it early and leaves nothing; DESC.SDI is still given.
-// A bomb in a plain ZIP is refused by the adapter's own ZIP reader before
-// anything is unpacked; one in a ZIP64 archive goes to unzip, which runs under
-// the file-size limit.
+// DESC.SDI. In a plain ZIP the adapter's own reader refuses the bomb before
+// anything is unpacked; a ZIP64 archive goes to unzip, which runs with a
+// file-size limit of a few MB, so the bomb ends it early and leaves nothing.
+// DESC.SDI is given either way.
 TEST(AdapterBounds, ADescriptionBombCostsLittleAndGivesNothing) {
     struct {
         const char* layout;  // zip's switch for it
         bool unzip_runs;
     } cases[] = {{"-fz-", false}, {"-fz", true}};
     for (const auto& c : cases) {
-    SCOPED_TRACE(c.layout);
-    TempDir work;
-    for (const char* folder : {"stage", "ra", "tmp", "tools"}) std::filesystem::create_directories(work / folder);
-    // Sparse: the bomb costs the test no disk.
-    test_support::write_file(work / "stage/FILE_ID.DIZ", "");
-    std::filesystem::resize_file(work / "stage/FILE_ID.DIZ", 200u << 20);
-    test_support::write_file(work / "stage/DESC.SDI", "intact\r\n");
-    ASSERT_EQ(fixtures::run_in(work / "stage", {"zip", "-q", c.layout, "../BOMB.ZIP", "FILE_ID.DIZ", "DESC.SDI"})
-                  .exit_code,
-              0);
-    ASSERT_LT(std::filesystem::file_size(work / "BOMB.ZIP"), 1u << 20);
-    // The real unzip, started through a script that notes the limit it was given.
-    test_support::write_file(work / "tools/unzip",
-                             "#!/bin/sh\nulimit -f >> '" + (work / "limits") + "'\nexec /usr/bin/unzip \"$@\"\n");
-    std::filesystem::permissions(work / "tools/unzip", std::filesystem::perms::owner_all);
+        SCOPED_TRACE(c.layout);
+        TempDir work;
+        for (const char* folder : {"stage", "ra", "tmp", "tools"}) std::filesystem::create_directories(work / folder);
+        // Sparse: the bomb costs the test no disk.
+        test_support::write_file(work / "stage/FILE_ID.DIZ", "");
+        std::filesystem::resize_file(work / "stage/FILE_ID.DIZ", 200u << 20);
+        test_support::write_file(work / "stage/DESC.SDI", "intact\r\n");
+        std::vector<std::string> zip{"zip", "-q", c.layout, "../BOMB.ZIP", "FILE_ID.DIZ", "DESC.SDI"};
+        ASSERT_EQ(fixtures::run_in(work / "stage", zip).exit_code, 0);
+        ASSERT_LT(std::filesystem::file_size(work / "BOMB.ZIP"), 1u << 20);
+        // The real unzip, started through a script that notes the limit it was given.
+        test_support::write_file(work / "tools/unzip",
+                                 "#!/bin/sh\nulimit -f >> '" + (work / "limits") + "'\nexec /usr/bin/unzip \"$@\"\n");
+        std::filesystem::permissions(work / "tools/unzip", std::filesystem::perms::owner_all);
 
-    auto start = std::chrono::steady_clock::now();
-    fixtures::Outcome outcome =
-        fixtures::run_in(work / "ra", {test_support::bin_dir() + "/PKUNZIP.EXE", work / "BOMB.ZIP", "file_id.diz", "desc.sdi"},
-                         {"TMPDIR=" + (work / "tmp"), "PATH=" + (work / "tools") + ":/usr/bin:/bin"});
+        auto start = std::chrono::steady_clock::now();
+        fixtures::Outcome outcome = fixtures::run_in(
+            work / "ra", {test_support::bin_dir() + "/PKUNZIP.EXE", work / "BOMB.ZIP", "file_id.diz", "desc.sdi"},
+            {"TMPDIR=" + (work / "tmp"), "PATH=" + (work / "tools") + ":/usr/bin:/bin"});
 
-    EXPECT_LT(seconds_since(start), 20.0);
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(fixtures::names_in(work / "ra"), std::vector<std::string>{"DESC.SDI"});
-    EXPECT_EQ(test_support::read_file(work / "ra/DESC.SDI"), "intact\r\n");
-    EXPECT_EQ(fixtures::names_in(work / "tmp"), std::vector<std::string>());
-    std::string limits = test_support::exists(work / "limits") ? test_support::read_file(work / "limits") : "";
-    if (!c.unzip_runs) {
-        EXPECT_EQ(limits, "") << "unzip ran for a ZIP the adapter reads itself";
-        continue;
-    }
-    ASSERT_FALSE(limits.empty()) << "unzip never ran";
-    std::size_t from = 0;
-    for (std::size_t end; (end = limits.find('\n', from)) != std::string::npos; from = end + 1) {
-        std::string blocks = limits.substr(from, end - from);  // 512-byte blocks (dash), or "unlimited"
-        ASSERT_NE(blocks, "unlimited");
-        EXPECT_LE(std::stoll(blocks) * 512, 16ll << 20) << blocks;
-    }
+        EXPECT_LT(seconds_since(start), 20.0);
+        EXPECT_EQ(outcome.exit_code, 0);
+        EXPECT_EQ(fixtures::names_in(work / "ra"), std::vector<std::string>{"DESC.SDI"});
+        EXPECT_EQ(test_support::read_file(work / "ra/DESC.SDI"), "intact\r\n");
+        EXPECT_EQ(fixtures::names_in(work / "tmp"), std::vector<std::string>());
+        std::string limits = test_support::exists(work / "limits") ? test_support::read_file(work / "limits") : "";
+        if (!c.unzip_runs) {
+            EXPECT_EQ(limits, "") << "unzip ran for a ZIP the adapter reads itself";
+            continue;
+        }
+        ASSERT_FALSE(limits.empty()) << "unzip never ran";
+        std::size_t from = 0;
+        for (std::size_t end; (end = limits.find('\n', from)) != std::string::npos; from = end + 1) {
+            std::string blocks = limits.substr(from, end - from);  // 512-byte blocks (dash), or "unlimited"
+            ASSERT_NE(blocks, "unlimited");
+            EXPECT_LE(std::stoll(blocks) * 512, 16ll << 20) << blocks;
+        }
     }
 }
 
