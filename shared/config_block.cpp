@@ -162,8 +162,7 @@ bool append_config_block(const Text& program, const ConfigBlock& block) {
     if (file == platform::no_file) return false;
     platform::FileOffset end = platform::file_size(file);
     platform::file_close(file);
-    // An empty file is no program, and one whose size cannot be told is not written.
-    return end != 0 && end <= 0xFFFFFFFFu && put_block_at(program, static_cast<std::uint32_t>(end), block);
+    return end <= 0xFFFFFFFFu && put_block_at(program, static_cast<std::uint32_t>(end), block);
 }
 
 bool config_block_present() { return config_block_present(own_path); }

@@ -16,14 +16,15 @@ namespace fuzz {
 
 // The furthest byte a describer may ask for: its header bytes, or for the kinds
 // that look at the end of the file or walk blocks a bound that grows with the size.
-using ReadBound = std::uint32_t (*)(std::uint32_t file_size);
+// Positions are 64-bit, as on the host.
+using ReadBound = std::uint64_t (*)(std::uint32_t file_size);
 
 template <std::uint32_t header_bytes>
-std::uint32_t header_only(std::uint32_t) { return header_bytes; }
+std::uint64_t header_only(std::uint32_t) { return header_bytes; }
 
 // For the kinds that walk chunks, frames or pages, or seek past a tag of a size the
 // file states: no bound on where they read, but on how much they read in all.
-inline std::uint32_t anywhere(std::uint32_t) { return 0xFFFFFFFFu; }
+inline std::uint64_t anywhere(std::uint32_t) { return ~static_cast<std::uint64_t>(0); }
 
 // Puts bytes as path, resets the record of reads and applies the read chunk.
 inline void prepare_file(std::string_view path, std::string_view bytes, std::uint16_t read_chunk) {

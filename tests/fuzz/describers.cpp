@@ -36,10 +36,10 @@ using fuzz::ReadBound;
 using PictureDescriber = Text (*)(const Text&, Text&, Text&, Text&);
 
 // PCX: the 66-byte header, and the palette marker 769 bytes before the end.
-std::uint32_t pcx_bound(std::uint32_t size) { return size >= 769 && size - 768 > 66 ? size - 768 : 66; }
+std::uint64_t pcx_bound(std::uint32_t size) { return size >= 769 && size - 768 > 66 ? size - 768 : 66; }
 // VOC: the 26-byte header, then blocks that start inside the file, each read up
 // to its type, length and largest fixed part (16 bytes).
-std::uint32_t voc_bound(std::uint32_t size) { return size + 15 > 26 ? size + 15 : 26; }
+std::uint64_t voc_bound(std::uint32_t size) { return size + 15 > 26 ? size + 15 : 26; }
 
 struct PictureKind {
     const char* path;
