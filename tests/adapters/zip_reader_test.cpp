@@ -77,6 +77,8 @@ const MadeCase made_cases[] = {
      "FILE_ID.DIZ", ZipMember::for_unzip},
     {"cut short", "zip -q ../B.ZIP FILE_ID.DIZ && head -c 100 ../B.ZIP > ../A.ZIP", "FILE_ID.DIZ",
      ZipMember::for_unzip},
+    {"a symbolic link", "mkdir L && ln -s ../FILE_ID.DIZ L/FILE_ID.DIZ && cd L && zip -q --symlinks ../../A.ZIP FILE_ID.DIZ",
+     "FILE_ID.DIZ", ZipMember::for_unzip},
     {"a backslash before the name", "zip -q ../A.ZIP FILE_ID.DIZ && printf '@ FILE_ID.DIZ\\n@=DOCS\\\\FILE_ID.DIZ\\n' | "
      "zipnote -w ../A.ZIP", "FILE_ID.DIZ", ZipMember::for_unzip},
 };

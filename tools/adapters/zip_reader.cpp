@@ -21,6 +21,18 @@ constexpr std::size_t longest_comment = 0xFFFF;
 constexpr std::uint64_t largest_directory = 64u << 20;
 constexpr std::uint16_t stored = 0, deflated = 8;
 constexpr std::uint16_t encrypted_flags = 0x0001 | 0x0040;  // traditional and strong encryption
+constexpr std::uint8_t made_on_dos = 0, made_on_unix = 3;
+constexpr std::uint32_t dos_folder_attribute = 0x10, unix_type_mask = 0170000, unix_plain_file = 0100000;
+
+// What the entry's maker says it is: a plain file, or (a Unix mode or DOS
+// attributes saying otherwise) a link or folder, which unzip makes as such and
+// the adapter then never takes.
+bool plain_file(std::uint16_t made_by, std::uint32_t attributes) {
+    std::uint32_t unix_type = (attributes >> 16) & unix_type_mask;
+    if (made_by >> 8 == made_on_unix) return unix_type == 0 || unix_type == unix_plain_file;
+    if (made_by >> 8 == made_on_dos) return (attributes & dos_folder_attribute) == 0;
+    return true;
+}
 
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t u32(const std::uint8_t* p) { return u16(p) | (static_cast<std::uint32_t>(u16(p + 2)) << 16); }
@@ -96,6 +108,7 @@ ZipMember find_entry(int fd, const Directory& directory, std::string_view name, 
             entry.packed = u32(h + 20);
             entry.size = u32(h + 24);
             entry.local = u32(h + 42);
+            if (!plain_file(u16(h + 4), u32(h + 38))) return ZipMember::for_unzip;
             if (u16(h + 34) != 0 || entry.packed == 0xFFFFFFFFu || entry.size == 0xFFFFFFFFu ||
                 entry.local == 0xFFFFFFFFu)
                 return ZipMember::for_unzip;
