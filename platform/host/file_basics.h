@@ -1,6 +1,8 @@
 #pragma once
-// What the host's file writer and file lock share: the parts of a path, and why
-// a file operation failed, in words.
+// What the host's file readers, writer and file lock share: the parts of a path,
+// reading a file whole, and why a file operation failed, in words.
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +24,19 @@ inline std::string name_of(const std::string& path) {
 inline std::string reason(int error_number) {
     if (error_number == EFBIG) return "the file size limit (ulimit -f) is too small for it";
     return std::strerror(error_number);
+}
+
+// Appends what fd holds from where it stands to its end; 0, or the errno of the
+// read that failed.
+inline int read_to_end(int fd, std::string& bytes) {
+    char block[65536];
+    for (;;) {
+        ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
 }
 
 }  // namespace host_files

@@ -96,17 +96,7 @@ namespace {
 bool read_whole_file(const std::string& name, std::string& content) {
     int fd = host::open_plain_file(name);
     if (fd < 0) return false;
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
+    bool ok = host_files::read_to_end(fd, content) == 0;
     close(fd);
     return ok;
 }

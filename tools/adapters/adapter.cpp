@@ -33,9 +33,10 @@ std::vector<std::string_view> left_after_reading_zip(const std::string& archive,
     int fd = open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return wanted;
     std::vector<std::string_view> left;
+    ZipArchive zip(fd);
     for (std::string_view name : wanted) {
         std::string bytes;
-        switch (read_zip_member(fd, name, extraction_file_limit, bytes)) {
+        switch (zip.read_member(name, extraction_file_limit, bytes)) {
         case ZipMember::taken: put(name, bytes); break;
         case ZipMember::damaged:
         case ZipMember::absent: break;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string_view>
@@ -9,24 +10,16 @@
 namespace adapters {
 namespace {
 
-// CRC-32 as ZIP and RAR keep it.
-std::uint32_t crc32_update(std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return crc;
-}
-
+// CRC-32 as ZIP and RAR keep it, zlib's.
 bool file_crc32(const std::string& path, std::uint32_t& crc) {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    std::uint32_t state = 0xFFFFFFFFu;
+    uLong state = ::crc32(0, Z_NULL, 0);
     unsigned char block[65536];
     ssize_t got;
-    while ((got = read(fd, block, sizeof block)) > 0) state = crc32_update(state, block, static_cast<std::size_t>(got));
+    while ((got = read(fd, block, sizeof block)) > 0) state = ::crc32(state, block, static_cast<uInt>(got));
     close(fd);
-    crc = ~state;
+    crc = static_cast<std::uint32_t>(state);
     return got == 0;
 }
 

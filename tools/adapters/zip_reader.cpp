@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "shared/byte_order.h"
 #include "tools/adapters/member_names.h"
 
 namespace adapters {
@@ -34,9 +35,6 @@ bool plain_file(std::uint16_t made_by, std::uint32_t attributes) {
     return true;
 }
 
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const std::uint8_t* p) { return u16(p) | (static_cast<std::uint32_t>(u16(p + 2)) << 16); }
-
 bool read_at(int fd, std::uint64_t position, std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
         ssize_t got = pread(fd, bytes, count, static_cast<off_t>(position));
@@ -51,12 +49,7 @@ bool read_at(int fd, std::uint64_t position, std::uint8_t* bytes, std::size_t co
 
 // The end-of-central-directory record, found as the last one whose comment runs
 // exactly to the end of the file.
-struct Directory {
-    std::uint64_t offset = 0, size = 0;
-    std::uint16_t entries = 0;
-};
-
-bool find_directory(int fd, std::uint64_t file_size, Directory& directory) {
+bool find_directory(int fd, std::uint64_t file_size, ZipArchive::Directory& directory) {
     if (file_size < end_size) return false;
     std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(file_size, end_size + longest_comment));
     std::vector<std::uint8_t> bytes(tail);
@@ -64,14 +57,14 @@ bool find_directory(int fd, std::uint64_t file_size, Directory& directory) {
     if (!read_at(fd, tail_start, bytes.data(), tail)) return false;
     for (std::size_t at = tail - end_size + 1; at-- > 0;) {
         const std::uint8_t* end = bytes.data() + at;
-        if (u32(end) != end_signature || at + end_size + u16(end + 20) != tail) continue;
+        if (le32(end) != end_signature || at + end_size + le16(end + 20) != tail) continue;
         // A spanned archive, or a ZIP64 one, whose true figures stand elsewhere.
-        if (u16(end + 4) != 0 || u16(end + 6) != 0 || u16(end + 8) != u16(end + 10)) return false;
-        if (u16(end + 10) == 0xFFFF || u32(end + 12) == 0xFFFFFFFFu || u32(end + 16) == 0xFFFFFFFFu) return false;
-        if (at >= zip64_locator_size && u32(end - zip64_locator_size) == zip64_locator_signature) return false;
-        directory.entries = u16(end + 10);
-        directory.size = u32(end + 12);
-        directory.offset = u32(end + 16);
+        if (le16(end + 4) != 0 || le16(end + 6) != 0 || le16(end + 8) != le16(end + 10)) return false;
+        if (le16(end + 10) == 0xFFFF || le32(end + 12) == 0xFFFFFFFFu || le32(end + 16) == 0xFFFFFFFFu) return false;
+        if (at >= zip64_locator_size && le32(end - zip64_locator_size) == zip64_locator_signature) return false;
+        directory.entries = le16(end + 10);
+        directory.size = le32(end + 12);
+        directory.offset = le32(end + 16);
         // The directory ends where this record begins: no bytes before the archive
         // (a self-extractor's program) shift the offsets.
         return directory.offset + directory.size == tail_start + at && directory.size <= largest_directory;
@@ -85,31 +78,30 @@ struct Entry {
     std::uint64_t packed = 0, size = 0, local = 0;
 };
 
-// The one entry named name at the top; absent when none is, for_unzip when the
-// directory does not hold together or the name may stand in another spelling.
-ZipMember find_entry(int fd, const Directory& directory, std::string_view name, Entry& entry) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(directory.size));
-    if (!read_at(fd, directory.offset, bytes.data(), bytes.size())) return ZipMember::for_unzip;
+// The one entry named name at the top of the central directory's bytes; taken
+// when it is found, absent when none is, for_unzip when the directory does not
+// hold together or the name may stand in another spelling.
+ZipMember find_entry(const std::vector<std::uint8_t>& bytes, std::uint16_t entries, std::string_view name, Entry& entry) {
     std::size_t at = 0, found = 0;
     std::string wanted = upper(name), backslashed = "\\" + wanted;
-    for (std::uint16_t i = 0; i < directory.entries; ++i) {
-        if (bytes.size() - at < central_size || u32(bytes.data() + at) != central_signature) return ZipMember::for_unzip;
+    for (std::uint16_t i = 0; i < entries; ++i) {
+        if (bytes.size() - at < central_size || le32(bytes.data() + at) != central_signature) return ZipMember::for_unzip;
         const std::uint8_t* h = bytes.data() + at;
-        std::size_t name_length = u16(h + 28), extra = u16(h + 30), comment = u16(h + 32);
+        std::size_t name_length = le16(h + 28), extra = le16(h + 30), comment = le16(h + 32);
         if (bytes.size() - at - central_size < name_length + extra + comment) return ZipMember::for_unzip;
         std::string spelled = upper(std::string_view(reinterpret_cast<const char*>(h + central_size), name_length));
         // unzip may read a backslash as a folder mark, or not: such a name is its to judge.
         if (spelled.size() > backslashed.size() && spelled.ends_with(backslashed)) return ZipMember::for_unzip;
         if (spelled == wanted) {
             if (++found > 1) return ZipMember::for_unzip;
-            entry.flags = u16(h + 8);
-            entry.method = u16(h + 10);
-            entry.crc = u32(h + 16);
-            entry.packed = u32(h + 20);
-            entry.size = u32(h + 24);
-            entry.local = u32(h + 42);
-            if (!plain_file(u16(h + 4), u32(h + 38))) return ZipMember::for_unzip;
-            if (u16(h + 34) != 0 || entry.packed == 0xFFFFFFFFu || entry.size == 0xFFFFFFFFu ||
+            entry.flags = le16(h + 8);
+            entry.method = le16(h + 10);
+            entry.crc = le32(h + 16);
+            entry.packed = le32(h + 20);
+            entry.size = le32(h + 24);
+            entry.local = le32(h + 42);
+            if (!plain_file(le16(h + 4), le32(h + 38))) return ZipMember::for_unzip;
+            if (le16(h + 34) != 0 || entry.packed == 0xFFFFFFFFu || entry.size == 0xFFFFFFFFu ||
                 entry.local == 0xFFFFFFFFu)
                 return ZipMember::for_unzip;
         }
@@ -137,15 +129,21 @@ bool inflated(const std::vector<std::uint8_t>& packed, std::uint64_t size, std::
 
 }  // namespace
 
-ZipMember read_zip_member(int fd, std::string_view name, std::uint64_t limit, std::string& bytes) {
-    bytes.clear();
+ZipArchive::ZipArchive(int fd) : fd_(fd) {
     struct stat st;
-    Directory directory;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !find_directory(fd, static_cast<std::uint64_t>(st.st_size), directory))
-        return ZipMember::for_unzip;
+    readable_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                find_directory(fd, static_cast<std::uint64_t>(st.st_size), directory_);
+    if (readable_) {
+        central_.resize(static_cast<std::size_t>(directory_.size));
+        readable_ = read_at(fd, directory_.offset, central_.data(), central_.size());
+    }
+}
+
+ZipMember ZipArchive::read_member(std::string_view name, std::uint64_t limit, std::string& bytes) const {
+    bytes.clear();
+    if (!readable_) return ZipMember::for_unzip;
     Entry entry;
-    ZipMember found = find_entry(fd, directory, name, entry);
+    ZipMember found = find_entry(central_, directory_.entries, name, entry);
     if (found != ZipMember::taken) return found;
     if ((entry.flags & encrypted_flags) || (entry.method != stored && entry.method != deflated))
         return ZipMember::for_unzip;
@@ -155,17 +153,17 @@ ZipMember read_zip_member(int fd, std::string_view name, std::uint64_t limit, st
     // The local header must name the same member; unzip judges one that does not.
     std::uint8_t local[local_size];
     std::string local_name(name.size(), '\0');
-    if (!read_at(fd, entry.local, local, local_size) || u32(local) != local_signature || u16(local + 26) != name.size() ||
-        !read_at(fd, entry.local + local_size, reinterpret_cast<std::uint8_t*>(local_name.data()), name.size()) ||
+    if (!read_at(fd_, entry.local, local, local_size) || le32(local) != local_signature || le16(local + 26) != name.size() ||
+        !read_at(fd_, entry.local + local_size, reinterpret_cast<std::uint8_t*>(local_name.data()), name.size()) ||
         upper(local_name) != upper(name))
         return ZipMember::for_unzip;
-    std::uint64_t data = entry.local + local_size + u16(local + 26) + u16(local + 28);
+    std::uint64_t data = entry.local + local_size + le16(local + 26) + le16(local + 28);
     // The data lies before the directory; deflate never needs more than a few
     // bytes a block beyond the stored size.
-    if (data > directory.offset || entry.packed > directory.offset - data || entry.packed > limit + (limit >> 4) + 64)
+    if (data > directory_.offset || entry.packed > directory_.offset - data || entry.packed > limit + (limit >> 4) + 64)
         return ZipMember::for_unzip;
     std::vector<std::uint8_t> packed(static_cast<std::size_t>(entry.packed));
-    if (!read_at(fd, data, packed.data(), packed.size())) return ZipMember::for_unzip;
+    if (!read_at(fd_, data, packed.data(), packed.size())) return ZipMember::for_unzip;
 
     bool whole = false;
     if (entry.method == stored) {
@@ -177,6 +175,10 @@ ZipMember read_zip_member(int fd, std::string_view name, std::uint64_t limit, st
     whole = whole && crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())) == entry.crc;
     if (!whole) bytes.clear();
     return whole ? ZipMember::taken : ZipMember::damaged;
+}
+
+ZipMember read_zip_member(int fd, std::string_view name, std::uint64_t limit, std::string& bytes) {
+    return ZipArchive(fd).read_member(name, limit, bytes);
 }
 
 }  // namespace adapters

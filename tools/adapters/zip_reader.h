@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace adapters {
 
@@ -20,8 +21,29 @@ enum class ZipMember {
     for_unzip,  // left to unzip
 };
 
-// Looks for the member named name (in any letter case, with no folder) in the
-// ZIP archive open at fd, and reads it when it unpacks to at most limit bytes.
+// A ZIP archive open at fd, its central directory read once for every member
+// asked for. fd stays the caller's.
+class ZipArchive {
+public:
+    explicit ZipArchive(int fd);
+    // Looks for the member named name (in any letter case, with no folder) and
+    // reads it when it unpacks to at most limit bytes.
+    ZipMember read_member(std::string_view name, std::uint64_t limit, std::string& bytes) const;
+
+    // Where the end-of-central-directory record places the directory.
+    struct Directory {
+        std::uint64_t offset = 0, size = 0;
+        std::uint16_t entries = 0;
+    };
+
+private:
+    int fd_;
+    bool readable_ = false;  // a plain ZIP whose directory was found and read
+    Directory directory_;
+    std::vector<std::uint8_t> central_;
+};
+
+// The same for one member.
 ZipMember read_zip_member(int fd, std::string_view name, std::uint64_t limit, std::string& bytes);
 
 }  // namespace adapters

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/file_basics.h"
 #include "platform/host/host_paths.h"
 #include "tools/filemgr/display.h"
 
@@ -114,20 +115,6 @@ int open_as_found(const std::string& path, PlainFile& file, struct stat& link) {
     return -1;
 }
 
-bool read_all(int fd, std::string& bytes, std::string& why) {
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        if (got == 0) return true;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-}
-
 }  // namespace
 
 PlainFile read_plain_file(const std::string& path) {
@@ -144,11 +131,12 @@ PlainFile read_plain_file(const std::string& path) {
         file.why = "a symbolic link owned by " + owner_name(link.st_uid) + " to " + opened_name(fd, path) +
                    ", which belongs to " + owner_name(st.st_uid) +
                    ": filemgr follows a link only to a file of the link's own owner, or a link of root's";
-    } else if (read_all(fd, file.bytes, file.why)) {
+    } else if (int failed = host_files::read_to_end(fd, file.bytes); failed == 0) {
         file.state = FileState::plain;
         file.identity = {st.st_dev, st.st_ino};
     } else {
         file.state = FileState::unreadable;
+        file.why = std::strerror(failed);
     }
     close(fd);
     return file;
