@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include "platform/host/pidfd_calls.h"
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,7 +140,7 @@ Child::Child(const Command& command) {
         error_ = std::strerror(failed);
         return;
     }
-    pidfd_ = pidfd_open(pid_, 0);
+    pidfd_ = open_pidfd(pid_);
 }
 
 Child::~Child() {

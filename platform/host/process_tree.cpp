@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include "platform/host/pidfd_calls.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,7 +80,7 @@ bool has(const std::vector<Member>& members, pid_t pid) {
 }
 
 void send(const Member& member, int signal_number) {
-    if (member.pidfd >= 0) pidfd_send_signal(member.pidfd, signal_number, nullptr, 0);
+    if (member.pidfd >= 0) signal_pidfd(member.pidfd, signal_number);
     else kill(member.pid, signal_number);
 }
 
@@ -118,7 +118,7 @@ void kill_tree(pid_t root) {
         bool found = false;
         for (const ProcessEntry& entry : tree_of(root)) {
             if (has(members, entry.pid)) continue;
-            Member member{entry.pid, entry.group, pidfd_open(entry.pid, 0)};
+            Member member{entry.pid, entry.group, open_pidfd(entry.pid)};
             send(member, SIGSTOP);
             members.push_back(member);
             found = true;
