@@ -9,6 +9,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
 tools/build_dos.sh
+tools/check_oldest_headers.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-sanitize -G Ninja -DTAGWRIGHT_SANITIZE=ON >/dev/null
 cmake --build build-sanitize
