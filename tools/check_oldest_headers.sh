@@ -16,7 +16,7 @@ out=build-oldest-headers
 mkdir -p "$out/download"
 deb=$(ls "$out"/download/libc6-dev_*.deb 2>/dev/null | head -1 || true)
 if [ -z "$deb" ]; then
-  (cd "$out/download" && apt-get download "libc6-dev=$oldest" >/dev/null) || {
+  (cd "$out/download" && apt-get -o APT::Sandbox::User=root download "libc6-dev=$oldest" >/dev/null) || {
     echo "check_oldest_headers: cannot download libc6-dev $oldest (apt-get update first?)" >&2
     exit 1
   }
