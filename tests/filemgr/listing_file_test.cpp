@@ -161,6 +161,14 @@ TEST(RenderListing, NewEntriesGoInNameOrderOnlyAmongEntriesAlone) {
         {"a line below the entries", b + d + "=====\r\n", b + d + "=====\r\n" + a + c + e},
         {"a comment under an entry", b + "; uploaded by the sysop, do not remove\r\n" + d,
          b + "; uploaded by the sysop, do not remove\r\n" + d + a + c + e},
+        {"a title without a dot above", "Files of 1995\r\n" + b + d, "Files of 1995\r\n" + b + d + a + c + e},
+        // An entry whose file is gone is still an entry: the listing stays one of
+        // entries, and the new ones go in among the area's own as they always did.
+        {"an entry of a gone file between", b + "CC.ZIP       gone\r\n" + d, a + b + "CC.ZIP       gone\r\n" + c + d + e},
+        {"a gone file's entry with an indented line", b + "CC.ZIP       gone\r\n" + std::string(13, ' ') + "to a CD\r\n" + d,
+         a + b + "CC.ZIP       gone\r\n" + std::string(13, ' ') + "to a CD\r\n" + c + d + e},
+        {"an entry of a gone file last", b + d + "ZZ.ZIP       gone\r\n", a + b + c + d + e + "ZZ.ZIP       gone\r\n"},
+        {"a gone long name in quotes", b + "\"old tune.xm\" gone\r\n" + d, a + b + "\"old tune.xm\" gone\r\n" + c + d + e},
     };
     for (const Case& k : cases) {
         Parsed p = parse(k.before, names);

@@ -69,6 +69,32 @@ std::string entry_prefix(const std::string& name) {
     return written_name(name) + " ";
 }
 
+// Whether the line reads as a file's entry, whether or not that file is still
+// in the area: a name with an extension (or a quoted one) in column 1. A header,
+// a comment or free text does not begin so.
+bool is_entry_shaped(const std::string& line) {
+    std::string_view name = leading_name(line, files_bbs_default_columns);
+    if (name.empty()) return false;
+    if (line[0] == '"') return true;
+    auto first = static_cast<unsigned char>(name[0]);
+    bool starts_like_a_name = (first >= '0' && first <= '9') || ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') ||
+                              first == '_' || first >= 0x80;
+    std::size_t dot = name.rfind('.');
+    return starts_like_a_name && dot != std::string_view::npos && dot + 1 < name.size() &&
+           name.find_first_of(":*?<>|") == std::string_view::npos;
+}
+
+// A block of lines that no file of the area owns but that holds only entries of
+// files no longer there, with their indented lines.
+bool holds_only_stale_entries(const ListingBlock& block) {
+    if (block.lines.empty() || !is_entry_shaped(block.lines.front())) return false;
+    for (const std::string& line : block.lines)
+        if (!is_entry_shaped(line) &&
+            classify_continuation(as_text(line), files_bbs_default_columns) != ContinuationKind::indented)
+            return false;
+    return true;
+}
+
 void append_split(std::vector<std::string>& out, const std::string& first_prefix, const std::string& text) {
     const std::string indent(name_width, ' ');
     // A long name leaves less of its entry line; TAGWRITE reads 255 characters of it.
@@ -177,10 +203,14 @@ std::string render_listing(const Listing& listing, const std::vector<std::string
         if (!owned[i] && changed[i] && !is_empty(descriptions[i])) added.push_back(static_cast<int>(i));
     std::sort(added.begin(), added.end(), [&](int a, int b) { return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)]; });
 
+    // An entry of a file that is gone (deleted, moved to a CD) is still an entry;
+    // the new ones then go in among the area's own entries, after the last of them.
     bool entries_only = true;
-    for (const ListingBlock& block : listing.blocks) entries_only = entries_only && block.owner >= 0;
+    for (const ListingBlock& block : listing.blocks)
+        entries_only = entries_only && (block.owner >= 0 || holds_only_stale_entries(block));
     std::size_t last_entry = listing.blocks.size();
-    for (std::size_t b = 0; entries_only && b < listing.blocks.size(); ++b) last_entry = b;
+    for (std::size_t b = 0; entries_only && b < listing.blocks.size(); ++b)
+        if (listing.blocks[b].owner >= 0) last_entry = b;
 
     std::string out;
     auto put = [&out](const std::string& line) {
