@@ -148,4 +148,13 @@ Text console_read_line();
 // Waits the given number of milliseconds.
 void delay_ms(std::uint16_t milliseconds);
 
+// Tells a caller that walks many files at once (filemgr on the host) that this
+// run's description came from a listing: it cannot tell one run's reading of
+// FILES.BBS from another's. Nobody asks on DOS.
+#ifdef TAGWRIGHT_DOS
+inline void note_listing_used() {}
+#else
+void note_listing_used();
+#endif
+
 }  // namespace platform

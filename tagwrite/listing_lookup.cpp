@@ -48,6 +48,7 @@ bool search_listing(const Text& listing, std::uint16_t name_column, std::uint16_
             write_text(writer, continuation_text(next, kind, columns));
         }
         run.description_written = close_text_writer(writer);
+        if (run.description_written) platform::note_listing_used();
         break;
     }
     close_text_reader(reader);

@@ -185,9 +185,12 @@ Outcome Child::wait(const Waiting& waiting) {
             break;
         }
         timespec left = as_timespec(waiting.deadline - now);
-        pollfd end{pidfd_, POLLIN, 0};
-        ppoll(pidfd_ >= 0 ? &end : nullptr, pidfd_ >= 0 ? 1 : 0, waiting.deadline == no_deadline ? nullptr : &left,
-              signals.inside());
+        pollfd watched[2];
+        nfds_t count = 0;
+        if (pidfd_ >= 0) watched[count++] = {pidfd_, POLLIN, 0};
+        // Once the stop is sent, the wake stays readable: only the end counts then.
+        if (waiting.wake_fd >= 0 && !stop_sent) watched[count++] = {waiting.wake_fd, POLLIN, 0};
+        ppoll(count ? watched : nullptr, count, waiting.deadline == no_deadline ? nullptr : &left, signals.inside());
     }
     pid_ = -1;
     return outcome;

@@ -55,6 +55,10 @@ struct Waiting {
     int stop_signal = SIGTERM;
     // When set, the child stopping (Ctrl+Z) calls it; waiting goes on after it returns.
     std::function<void()> on_stopped;
+    // Readable when stop_flag was set (the handler writes into it), so that
+    // every thread waiting on a child wakes for the stop, not only the one the
+    // signal reached; -1: none.
+    int wake_fd = -1;
 };
 
 struct Outcome {

@@ -1,12 +1,18 @@
 // TAGWRITE's console on the host: its few lines go to standard output as UTF-8,
-// coloured only on a terminal; a line is read from standard input. The colour is
+// coloured only on a terminal; a line is read from standard input. A caller that
+// runs it for many files (filemgr) may name a file in TAGWRIGHT_CONSOLE instead:
+// the lines are appended there, and a line read is an Enter at once, since
+// nobody watches that screen. Its children (an archiver, the editor) keep the
+// real standard output and input. The colour is
 // set before each piece of text and reset after it, so that the terminal never
 // keeps it: not for the shell after TAGWRITE ends, nor for a child it starts.
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/host/cp437.h"
@@ -19,8 +25,24 @@ std::uint8_t attribute = 7;
 std::uint8_t column = 1, row = 1;
 char line_end_seen = 0;  // CR LF and LF CR show as one line end
 
+// The caller's file for the screen's lines, opened once; null: standard output.
+std::FILE* screen_file() {
+    static std::FILE* const file = [] () -> std::FILE* {
+        const char* path = std::getenv("TAGWRIGHT_CONSOLE");
+        if (!path || !*path) return nullptr;
+        int fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return nullptr;
+        std::FILE* opened = fdopen(fd, "a");
+        if (!opened) close(fd);
+        return opened;
+    }();
+    return file;
+}
+
+std::FILE* screen() { return screen_file() ? screen_file() : stdout; }
+
 bool on_terminal() {
-    static const int answer = isatty(STDOUT_FILENO);
+    static const int answer = !screen_file() && isatty(STDOUT_FILENO);
     return answer != 0;
 }
 
@@ -45,8 +67,8 @@ void console_clear() {
     std::string out;
     emit_attribute(out);
     if (on_terminal()) out += std::string("\x1b[2J\x1b[H") + reset_colours;
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
+    std::fputs(out.c_str(), screen());
+    std::fflush(screen());
     column = row = 1;
 }
 
@@ -95,16 +117,28 @@ void console_write(std::string_view bytes) {
         if (column < 80) ++column;
     }
     if (on_terminal()) out += reset_colours;
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(out.data(), 1, out.size(), screen());
+    std::fflush(screen());
 }
 
 Text console_read_line() {
     Text line;
+    if (screen_file()) return line;
     for (int c; (c = std::getchar()) != EOF && c != '\n';) {
         if (c != '\r') line.push_back(static_cast<char>(c));
     }
     return line;
+}
+
+// One word into the file the caller names in TAGWRIGHT_REPORT, which it made.
+void note_listing_used() {
+    const char* path = std::getenv("TAGWRIGHT_REPORT");
+    if (!path || !*path) return;
+    int fd = open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    static constexpr char word[] = "listing\n";
+    [[maybe_unused]] ssize_t written = write(fd, word, sizeof word - 1);
+    close(fd);
 }
 
 void delay_ms(std::uint16_t milliseconds) {

@@ -17,6 +17,7 @@
 #include "platform/host/host_controls.h"
 #include "platform/host/host_paths.h"
 #include "platform/host/host_program.h"
+#include "platform/host/parent_watch.h"
 #include "platform/platform.h"
 
 namespace {
@@ -132,6 +133,7 @@ void set_arguments(const std::vector<std::string>& list) { arguments = list; }
 namespace platform {
 
 void init(int argc, char** argv) {
+    host_files::end_with_parent();
     arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -12,11 +12,13 @@
 #include "tools/adapters/backends.h"
 #include "tools/adapters/copy_out.h"
 #include "tools/adapters/member_names.h"
-#include "tools/adapters/scratch_folder.h"
+#include "platform/host/scratch_folder.h"
 #include "tools/adapters/zip_reader.h"
 
 namespace adapters {
 namespace {
+
+constexpr std::string_view scratch_kind = "tagwright-adapter-";
 
 std::vector<std::string_view> wanted_names(const Request& request) {
     std::vector<std::string_view> names;
@@ -63,11 +65,11 @@ void describe(Kind kind, const Request& request) {
     // or block the archiver.
     struct stat st;
     if (stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    remove_abandoned_scratch_folders();
+    host_files::remove_abandoned_scratch_folders(scratch_kind);
     if (kind == Kind::pkunzip) wanted = left_after_reading_zip(archive, wanted);
     if (wanted.empty()) return;
 
-    ScratchFolder folder;
+    host_files::ScratchFolder folder(scratch_kind);
     if (!folder.ok()) return;
     // The archiver sees the archive under a plain name of ours: no name of the
     // file area is ever read as a switch, a wildcard or a missing extension.

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/adapters/scratch_folder.h"
+#include "platform/host/scratch_folder.h"
 
 namespace adapters {
+
+using host_files::ScratchFolder;
 
 // What one run of a Debian archiver came to.
 struct ToolRun {

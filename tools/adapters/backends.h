@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "tools/adapters/request.h"
-#include "tools/adapters/scratch_folder.h"
+#include "platform/host/scratch_folder.h"
 
 namespace adapters {
+
+using host_files::ScratchFolder;
 
 enum class Backend { unzip, nomarch, arj, lhasa, unar, unrar_free, sevenzip, unace };
 

@@ -24,6 +24,8 @@ struct AreaFile {
     bool looks_like_placeholder = false;  // TAGWRITE takes its description for the placeholder
     bool edited_meanwhile = false;        // its entry changed in FILES.BBS during the walk
     bool write_failed = false;            // TAGWRITE could not write its description
+    bool walked = false;                  // TAGWRITE ran for it to the end
+    std::string screen;                   // TAGWRITE's screen, when it is to be shown
 };
 
 struct LeftOut {

@@ -12,10 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/host/host_paths.h"
+#include "platform/host/parent_watch.h"
+#include "platform/host/scratch_folder.h"
 #include "shared/config_block.h"
 #include "shared/text.h"
 #include "tools/filemgr/bios_keys.h"
@@ -81,6 +85,31 @@ void warn_about_archiver_paths(const Walk& walk) {
                    drive_advice(walk.area));
 }
 
+constexpr std::string_view scratch_kind = "filemgr-";
+
+// As many runs at once as asked, else one a core; one where runs cannot be told
+// apart, or where TAGWRITE may start the sysop's editor, which needs the terminal.
+std::size_t job_count(const Walk& walk) {
+    if (walk.options.jobs == 1 || !runs_can_overlap()) return 1;
+    ConfigBlock block;
+    Text program = host::dos_view(walk.tagwrite);
+    if (read_config_block(program, block) && config_text(block.editor_name).size() > 0) return 1;
+    if (walk.options.jobs > 1) return static_cast<std::size_t>(walk.options.jobs);
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
+}
+
+// Every file, or with --new those that have no entry in FILES.BBS yet.
+std::vector<std::size_t> files_to_walk(const Walk& walk, const Listing& listing) {
+    std::vector<bool> has_entry(walk.files.size(), false);
+    for (const ListingBlock& block : listing.blocks)
+        if (block.owner >= 0) has_entry[static_cast<std::size_t>(block.owner)] = true;
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < walk.files.size(); ++i)
+        if (!walk.options.only_new || !has_entry[i]) todo.push_back(i);
+    return todo;
+}
+
 std::string own_folder_program(const char* argv0, const char* name) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -127,45 +156,57 @@ int main(int argc, char** argv) {
                                      show_host(walk.tagwrite.substr(0, walk.tagwrite.rfind('/'))) +
                                      " filemgr --tagwrite T:\\" + walk.tagwrite.substr(walk.tagwrite.rfind('/') + 1) + " ...");
 
-    std::string scratch = (std::filesystem::temp_directory_path() / "filemgr-XXXXXX").string();
-    if (!mkdtemp(scratch.data())) return say(exit_not_done, std::string("cannot make a private folder: ") + std::strerror(errno));
-    struct Cleanup {
-        std::string folder;
-        ~Cleanup() {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } cleanup{scratch};
+    // A private folder for the walk's RA folders and BIOS data areas; one that a
+    // killed walk left is removed here.
+    host_files::remove_abandoned_scratch_folders(scratch_kind);
+    host_files::ScratchFolder scratch(scratch_kind);
+    if (!scratch.ok()) return say(exit_not_done, std::string("cannot make a private folder: ") + std::strerror(errno));
 
-    // RA's folder: named, else the RA variable, else a private one.
+    // RA's folder: named, else the RA variable, else a private one for each job.
     std::string ra_given = options.ra.empty() && std::getenv("RA") ? std::getenv("RA") : options.ra;
-    if (ra_given.empty()) {
-        ra_given = scratch + "/RA";
-        mkdir(ra_given.c_str(), 0700);
-    }
-    walk.ra = host_folder(ra_given);
-    if (walk.ra.empty()) return say(exit_refused, "RA's folder " + show_host(ra_given) + " does not exist");
-    if (walk.ra == walk.area) return say(exit_refused, "RA's folder cannot be the file area itself");
-    walk.ra_for_tagwrite = dos_folder(ra_given, walk.ra);
-    if (walk.ra_for_tagwrite.size() + longest_dos_name > Text::capacity)
-        return say(exit_refused, "the path of RA's folder " + show_host(ra_given) + " is too long for TAGWRITE. " +
-                                     drive_advice(walk.ra));
-    RaClaim claim(walk.ra);
-    if (claim.busy())
-        return say(exit_not_done, "another walk is using RA's folder " + show_host(ra_given) +
-                                      "; one walk at a time per RA folder (give each area's walk its own with --ra)");
-    if (!claim.held())
-        return say(exit_not_done, "cannot claim RA's folder " + show_host(ra_given) + " (" + claim.error() +
-                                      "): RA's folder must be writable");
-
-    walk.bda = scratch + "/BIOSDATA";
-    if (!create_boot_area(walk.bda)) return say(exit_not_done, "cannot write " + walk.bda);
+    std::size_t jobs = ra_given.empty() ? job_count(walk) : 1;
+    std::vector<std::string> environment;
     for (char** setting = environ; *setting; ++setting) {
         std::string text = *setting;
-        if (text.rfind("RA=", 0) != 0 && text.rfind("TAGWRIGHT_BDA=", 0) != 0) walk.child_environment.push_back(text);
+        bool ours = false;
+        for (const char* name : {"RA=", "TAGWRIGHT_BDA=", "TAGWRIGHT_CONSOLE=", "TAGWRIGHT_REPORT=", "TAGWRIGHT_PARENT="})
+            ours = ours || text.rfind(name, 0) == 0;
+        if (!ours) environment.push_back(text);
     }
-    walk.child_environment.push_back("RA=" + walk.ra_for_tagwrite);
-    walk.child_environment.push_back("TAGWRIGHT_BDA=" + walk.bda);
+    std::vector<std::unique_ptr<RaClaim>> claims;
+    walk.jobs.resize(jobs);
+    for (std::size_t k = 0; k < jobs; ++k) {
+        Job& job = walk.jobs[k];
+        std::string number = std::to_string(k + 1), ra = ra_given;
+        if (ra.empty()) {
+            ra = scratch / ("RA" + number);
+            mkdir(ra.c_str(), 0700);
+        }
+        job.ra = host_folder(ra);
+        if (job.ra.empty()) return say(exit_refused, "RA's folder " + show_host(ra) + " does not exist");
+        if (job.ra == walk.area) return say(exit_refused, "RA's folder cannot be the file area itself");
+        job.ra_for_tagwrite = dos_folder(ra, job.ra);
+        if (job.ra_for_tagwrite.size() + longest_dos_name > Text::capacity)
+            return say(exit_refused, "the path of RA's folder " + show_host(ra) + " is too long for TAGWRITE. " +
+                                         drive_advice(job.ra));
+        claims.push_back(std::make_unique<RaClaim>(job.ra));
+        if (claims.back()->busy())
+            return say(exit_not_done, "another walk is using RA's folder " + show_host(ra) +
+                                          "; one walk at a time per RA folder (give each area's walk its own with --ra)");
+        if (!claims.back()->held())
+            return say(exit_not_done, "cannot claim RA's folder " + show_host(ra) + " (" + claims.back()->error() +
+                                          "): RA's folder must be writable");
+        job.bda = scratch / ("BIOSDATA" + number);
+        job.screen = scratch / ("SCREEN" + number);
+        job.report = scratch / ("REPORT" + number);
+        if (!create_boot_area(job.bda)) return say(exit_not_done, "cannot write " + job.bda);
+        job.environment = environment;
+        for (const std::string& setting : {"RA=" + job.ra_for_tagwrite, "TAGWRIGHT_BDA=" + job.bda,
+                                           "TAGWRIGHT_CONSOLE=" + job.screen, "TAGWRIGHT_REPORT=" + job.report,
+                                           std::string(host_files::parent_variable()) + "=" + std::to_string(getpid())})
+            job.environment.push_back(setting);
+    }
+    walk.lend_terminal = jobs == 1;
 
     walk.listing_path = host::host_path(walk.area + "/FILES.BBS");
     remove_stale_writes(walk.listing_path);
@@ -178,12 +219,15 @@ int main(int argc, char** argv) {
     if (read.state != FileState::plain && read.state != FileState::missing)
         return say(exit_not_done, not_a_listing(walk.listing_path, read.state, read.why, "reads and writes"));
     warn_about_archiver_paths(walk);
+    walk.todo = files_to_walk(walk, read.listing);
+    if (walk.jobs.size() > walk.todo.size() && !walk.todo.empty()) walk.jobs.resize(walk.todo.size());
 
-    walk.witness.start(walk.area, walk.ra);
+    for (Job& job : walk.jobs) job.witness.start(walk.area, job.ra);
     auto started = std::chrono::steady_clock::now();
     walk_area(walk);
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    for (const std::string& path : {walk.marker_path(), walk.buffer_path()}) unlink(path.c_str());
+    for (const Job& job : walk.jobs)
+        for (const std::string& path : {job.marker_path(), job.buffer_path()}) unlink(path.c_str());
 
     if (options.dry_run)
         for (const AreaFile& file : walk.files)

@@ -24,7 +24,11 @@ void usage(std::FILE* to) {
         "  -l, --time-limit S   seconds one run of TAGWRITE may take (default 300; 0: none)\n"
         "  -n, --dry-run        print the descriptions; leave FILES.BBS as it is\n"
         "  -s, --show           only print AREA's FILES.BBS as text and end\n"
-        "  -v, --verbose        print the keys TAGWRITE leaves after every run\n"
+        "  -N, --new            walk only the files that have no entry in FILES.BBS yet\n"
+        "  -j, --jobs N         run TAGWRITE for N files at once (default: one a core);\n"
+        "                       one with --ra or RA set, or when TAGWRITE has an editor\n"
+        "  -v, --verbose        also print TAGWRITE's own screen and the keys it leaves\n"
+        "                       after every run (shown anyway when a run fails)\n"
         "  -d, --dos-names      walk only 8.3 names, shown and written in capitals, as a\n"
         "                       DOS BBS reading the area through an emulator sees them\n"
         "  -h, --help           this text\n"
@@ -49,12 +53,13 @@ Parsed parse_options(int argc, char** argv, Options& options) {
         {"dry-run", no_argument, nullptr, 'n'},        {"show", no_argument, nullptr, 's'},
         {"verbose", no_argument, nullptr, 'v'},        {"help", no_argument, nullptr, 'h'},
         {"dos-names", no_argument, nullptr, 'd'},     {"version", no_argument, nullptr, 'V'},
+        {"new", no_argument, nullptr, 'N'},           {"jobs", required_argument, nullptr, 'j'},
         {nullptr, 0, nullptr, 0},
     };
     optind = 1;
     opterr = 0;  // filemgr says itself what is wrong, in its own words
     for (;;) {
-        int option = getopt_long(argc, argv, ":r:k:t:l:nsvdh", long_options, nullptr);
+        int option = getopt_long(argc, argv, ":r:k:t:l:j:nNsvdh", long_options, nullptr);
         if (option == -1) break;
         switch (option) {
             case 'r': options.ra = optarg; break;
@@ -71,6 +76,13 @@ Parsed parse_options(int argc, char** argv, Options& options) {
                     return Parsed::wrong;
                 }
                 break;
+            case 'j':
+                if (!whole_number(optarg, 1, 256, options.jobs)) {
+                    std::fprintf(stderr, "filemgr: the jobs are a number from 1 to 256\n");
+                    return Parsed::wrong;
+                }
+                break;
+            case 'N': options.only_new = true; break;
             case 'n': options.dry_run = true; break;
             case 's': options.show = true; break;
             case 'v': options.verbose = true; break;

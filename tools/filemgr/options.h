@@ -15,6 +15,8 @@ struct Options {
     bool dry_run = false;
     bool show = false;
     bool verbose = false;
+    bool only_new = false;  // walk only the files that have no entry yet
+    int jobs = 0;           // TAGWRITE runs at once; 0: one a core
     Naming naming = Naming::every_name;
     std::string area;
 };

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "tools/filemgr/display.h"
+
 namespace filemgr {
 
 bool on_terminal() {
@@ -22,9 +24,21 @@ void StatusLine::begin() {
     std::fflush(stdout);
 }
 
-void StatusLine::show(std::size_t done, std::size_t all, const std::string& name) {
+namespace {
+
+std::string time_left(long seconds) {
+    if (seconds < 0) return "";
+    if (seconds < 90) return "about " + std::to_string(seconds) + " s left; ";
+    if (seconds < 90 * 60) return "about " + std::to_string((seconds + 30) / 60) + " min left; ";
+    return "about " + std::to_string(seconds / 3600) + " h " + std::to_string((seconds % 3600 + 30) / 60) + " min left; ";
+}
+
+}  // namespace
+
+void StatusLine::show(std::size_t done, std::size_t all, const std::string& name, long seconds_left) {
     if (!rows) return;
-    std::string line = "filemgr: " + std::to_string(done) + " of " + std::to_string(all) + " files done; " + name;
+    std::string line = "filemgr: " + std::to_string(done) + " of " + std::to_string(all) + " files done; " +
+                       time_left(seconds_left) + show_host(name);
     if (line.size() > static_cast<std::size_t>(columns - 1)) line.resize(static_cast<std::size_t>(columns - 1));
     std::printf("\x1b[0m\x1b" "7\x1b[%d;1H\x1b[2K\x1b[7m%s\x1b[0m\x1b" "8", rows, line.c_str());
     std::fflush(stdout);

@@ -14,7 +14,8 @@ struct StatusLine {
     int columns = 80;
 
     void begin();
-    void show(std::size_t done, std::size_t all, const std::string& name);
+    // seconds_left: the time the rest will take, as far as it can be told yet; -1: not yet.
+    void show(std::size_t done, std::size_t all, const std::string& name, long seconds_left);
     void end();
 };
 

@@ -11,31 +11,36 @@ namespace filemgr {
 
 void print_summary(const Walk& walk, double elapsed) {
     std::map<std::string, std::size_t> counts;
-    for (std::size_t i = 0; i < walk.done && i < walk.files.size(); ++i)
-        ++counts[walk.files[i].imported ? walk.files[i].source : "unchanged"];
-    std::printf("%zu of %zu files walked in %.1f s (%.0f ms a file)\n", walk.done, walk.files.size(), elapsed,
+    for (const AreaFile& file : walk.files)
+        if (file.walked) ++counts[file.imported ? file.source : "unchanged"];
+    std::printf("%zu of %zu files walked in %.1f s (%.0f ms a file)\n", walk.done, walk.todo.size(), elapsed,
                 walk.done ? 1000 * elapsed / static_cast<double>(walk.done) : 0.0);
+    if (walk.todo.size() < walk.files.size())
+        std::printf("  %zu more %s an entry already and %s not walked (--new)\n", walk.files.size() - walk.todo.size(),
+                    walk.files.size() - walk.todo.size() == 1 ? "has" : "have",
+                    walk.files.size() - walk.todo.size() == 1 ? "was" : "were");
     std::vector<std::string> sources = every_source();
     sources.push_back("unchanged");
     for (const std::string& source : sources) std::printf("  %-10s %zu\n", source.c_str(), counts[source]);
     std::printf("  %-10s %zu\n", "left out", walk.left_out.size());
     for (const LeftOut& out : walk.left_out) std::printf("    %s %s\n", show_host(out.host_name).c_str(), out.why.c_str());
     for (const AreaFile& file : walk.files) {
+        const std::string name = show_host(file.name);
         if (file.capped)
-            std::printf("  %s: its description was longer than %zu lines or %zu KB; the rest was dropped\n", file.name.c_str(),
+            std::printf("  %s: its description was longer than %zu lines or %zu KB; the rest was dropped\n", name.c_str(),
                         description_line_limit, description_byte_limit / 1024);
         if (file.looks_like_placeholder)
             std::printf("  %s: its description looks like the placeholder to TAGWRITE (13 characters starting with "
                         "the name); it was kept as it is, not described\n",
-                        file.name.c_str());
+                        name.c_str());
         if (file.write_failed)
             std::printf("  %s: TAGWRITE could not write its description (its message says why); the entry was "
                         "kept as it was\n",
-                        file.name.c_str());
+                        name.c_str());
         if (file.edited_meanwhile)
             std::printf("  %s: its entry in FILES.BBS was edited during the walk; the edit was kept and the walk's "
                         "description dropped\n",
-                        file.name.c_str());
+                        name.c_str());
     }
 }
 

@@ -1,18 +1,26 @@
 #include "tools/filemgr/tagwrite_run.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/host/child_process.h"
+#include "platform/host/pidfd_calls.h"
 
 namespace filemgr {
 namespace {
 
 volatile sig_atomic_t stop_signal = 0;
+int wake_pipe[2] = {-1, -1};
 
-// The run in progress sees the flag and passes the stop on to everything it started.
-extern "C" void on_stop(int number) { stop_signal = number; }
+// The runs in progress see the flag and pass the stop on to everything they started.
+extern "C" void on_stop(int number) {
+    stop_signal = number;
+    if (wake_pipe[1] >= 0) {
+        [[maybe_unused]] ssize_t written = write(wake_pipe[1], "", 1);
+    }
+}
 
 void install(int number, void (*handler)(int)) {
     struct sigaction action {};
@@ -38,6 +46,7 @@ void hand_terminal_to(pid_t group) {
 }  // namespace
 
 void catch_stop_signals() {
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     for (int number : {SIGINT, SIGTERM, SIGHUP}) install(number, on_stop);
     // A file-size limit makes a write fail with EFBIG, reported like any write
     // error, instead of killing filemgr without a word. TAGWRITE gets the default back.
@@ -47,12 +56,12 @@ void catch_stop_signals() {
 bool stop_asked() { return stop_signal != 0; }
 
 RunOutcome run_tagwrite(const std::string& program, const std::vector<std::string>& arguments,
-                        std::vector<std::string>& environment, int time_limit) {
+                        std::vector<std::string>& environment, int time_limit, bool lend_terminal) {
     child_process::Command command;
     command.program = program;
     command.arguments = arguments;
     command.environment = environment;
-    bool terminal = owns_terminal();
+    bool terminal = lend_terminal && owns_terminal();
     child_process::Child child(command);
     RunOutcome outcome;
     if (!child.started()) {
@@ -64,7 +73,7 @@ RunOutcome run_tagwrite(const std::string& program, const std::vector<std::strin
         hand_terminal_to(child.pid());
         kill(-child.pid(), SIGCONT);  // in case it touched the terminal before it was its own
     }
-    child_process::Waiting waiting{child_process::deadline_in(time_limit), &stop_signal, SIGTERM, {}};
+    child_process::Waiting waiting{child_process::deadline_in(time_limit), &stop_signal, SIGTERM, {}, wake_pipe[0]};
     if (terminal) {
         // Ctrl+Z stopped the run: filemgr stops with it, and both go on together.
         waiting.on_stopped = [&child] {
@@ -79,6 +88,13 @@ RunOutcome run_tagwrite(const std::string& program, const std::vector<std::strin
     outcome.status = ended.status;
     outcome.timed_out = ended.timed_out;
     return outcome;
+}
+
+bool runs_can_overlap() {
+    int fd = child_process::open_pidfd(getpid());
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }
 
 }  // namespace filemgr

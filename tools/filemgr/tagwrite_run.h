@@ -23,7 +23,13 @@ struct RunOutcome {
 
 // Runs program with the arguments and the environment (NAME=value) and waits for
 // it, at most time_limit seconds (0: no limit).
+// lend_terminal: hand it the terminal while it runs, when filemgr has it (one
+// run at a time only).
 RunOutcome run_tagwrite(const std::string& program, const std::vector<std::string>& arguments,
-                        std::vector<std::string>& environment, int time_limit);
+                        std::vector<std::string>& environment, int time_limit, bool lend_terminal);
+
+// Whether this kernel gives pidfds, without which runs at once cannot be waited for
+// apart (the end of a child is then heard as a SIGCHLD, one handler for all).
+bool runs_can_overlap();
 
 }  // namespace filemgr

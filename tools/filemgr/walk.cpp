@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "shared/file_manager_contract.h"
 #include "tools/filemgr/bios_keys.h"
@@ -52,15 +55,13 @@ bool write_whole(const std::string& path, const std::string& bytes, std::string&
 }
 
 // Removes a stale import marker and description buffer, whatever their case.
-bool clear_ra_files(Walk& walk) {
+std::string clear_ra_files(const Job& job) {
     for (const char* name : {import_marker_name, description_buffer_name})
-        for (const std::string& found : entries_like(walk.ra, name))
-            if (unlink((walk.ra + "/" + found).c_str()) != 0 && errno != ENOENT) {
-                walk.stopped = "cannot remove " + show_host(walk.ra + "/" + found) + " (" + std::strerror(errno) +
-                               "): RA's folder must be writable";
-                return false;
-            }
-    return true;
+        for (const std::string& found : entries_like(job.ra, name))
+            if (unlink((job.ra + "/" + found).c_str()) != 0 && errno != ENOENT)
+                return "cannot remove " + show_host(job.ra + "/" + found) + " (" + std::strerror(errno) +
+                       "): RA's folder must be writable";
+    return "";
 }
 
 // The imported lines without the ones that stay in FILES.BBS anyway: the lines
@@ -93,28 +94,28 @@ bool cut_to_limits(Description& lines) {
     return true;
 }
 
-class WalkActions : public KeyActions {
+// The keys of one file's runs act on that file, through the job's RA folder.
+class FileActions : public KeyActions {
 public:
-    explicit WalkActions(Walk& walk) : walk_(walk) {}
+    FileActions(AreaFile& file, const Job& job) : file_(file), job_(job) {}
 
-    std::string export_text(std::size_t index) override {
-        const AreaFile& file = walk_.files[index];
-        if (is_empty(file.now)) return placeholder(file.name);
+    std::string export_text(std::size_t) override {
+        if (is_empty(file_.now)) return placeholder(file_.name);
         std::string text;
-        for (std::size_t i = 0; i < file.now.size(); ++i) text += (i ? "\r\n" : "") + file.now[i];
+        for (std::size_t i = 0; i < file_.now.size(); ++i) text += (i ? "\r\n" : "") + file_.now[i];
         return text;
     }
 
     bool write_buffer(std::size_t, const std::string& text, std::string& why) override {
         std::string reason;
-        if (write_whole(walk_.buffer_path(), text, reason)) return true;
-        why = "cannot write the description buffer " + show_host(walk_.buffer_path()) + " (" + reason +
+        if (write_whole(job_.buffer_path(), text, reason)) return true;
+        why = "cannot write the description buffer " + show_host(job_.buffer_path()) + " (" + reason +
               "): RA's folder must be writable";
         return false;
     }
 
-    bool import_buffer(std::size_t index, std::string& why) override {
-        AreaFile& file = walk_.files[index];
+    bool import_buffer(std::size_t, std::string& why) override {
+        AreaFile& file = file_;
         std::vector<std::string> lines;
         bool capped = false;
         std::string reason;
@@ -122,25 +123,26 @@ public:
         // TAGWRITE gives back unchanged is seen whole and kept whole.
         Limits limits{description_line_limit + file.now.size() + file.foreign.size(),
                       description_byte_limit + text_size(file.now) + text_size(file.foreign)};
-        if (!read_description(walk_.buffer_path(), lines, capped, reason, limits)) {
-            why = "TAGWRITE asked for an import, but there is no description buffer " + show_host(walk_.buffer_path()) +
+        if (!read_description(job_.buffer_path(), lines, capped, reason, limits)) {
+            why = "TAGWRITE asked for an import, but there is no description buffer " + show_host(job_.buffer_path()) +
                   " to import (" + reason + ")";
             return false;
         }
         Description before = file.now;
         file.now = lines;
         file.imported = true;
-        file.source = source_of(file.name, walk_.witness);
+        file.source = source_of(file.name, job_.witness);
         drop_foreign_lines(file);
         if (file.now == before) return true;  // unchanged: every byte stays, whatever its length
         file.capped = cut_to_limits(file.now) || capped || file.capped;
         return true;
     }
 
-    void keep_description(std::size_t index) override { walk_.files[index].looks_like_placeholder = true; }
+    void keep_description(std::size_t) override { file_.looks_like_placeholder = true; }
 
 private:
-    Walk& walk_;
+    AreaFile& file_;
+    const Job& job_;
 };
 
 std::string outcome_of(const AreaFile& file) {
@@ -151,8 +153,8 @@ std::string outcome_of(const AreaFile& file) {
 
 }  // namespace
 
-std::string Walk::buffer_path() const { return ra + "/" + description_buffer_name; }
-std::string Walk::marker_path() const { return ra + "/" + import_marker_name; }
+std::string Job::buffer_path() const { return ra + "/" + description_buffer_name; }
+std::string Job::marker_path() const { return ra + "/" + import_marker_name; }
 
 bool read_description(const std::string& path, std::vector<std::string>& lines, bool& capped, std::string& why,
                       Limits limits) {
@@ -192,81 +194,208 @@ bool read_description(const std::string& path, std::vector<std::string>& lines, 
     return true;
 }
 
-void walk_area(Walk& walk) {
-    if (walk.files.empty() || !clear_ra_files(walk)) return;
-    std::vector<std::string> names;
-    for (const AreaFile& file : walk.files) names.push_back(file.name);
-    KeyProtocol protocol(names, walk.options.hotkey);
-    WalkActions actions(walk);
-    StatusLine status_line;
-    int runs = 0;
+namespace {
+
+// What the jobs share: the next file to take, the first reason to stop, and the
+// lines printed in the order of the files, whichever job ends its file first.
+class Progress {
+public:
+    explicit Progress(Walk& walk) : walk_(walk), finished_(walk.todo.size(), false) {}
+
+    // The position in walk.todo of the next file to walk; false when none is left
+    // or the walk is to stop.
+    bool take(std::size_t& position, const std::string*& name) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (next_ >= walk_.todo.size() || !walk_.stopped.empty() || walk_.interrupted) return false;
+        position = next_++;
+        name = &walk_.files[walk_.todo[position]].name;
+        status_.show(walk_.done, walk_.todo.size(), *name, seconds_left());
+        return true;
+    }
+
+    void finished(std::size_t position) {
+        std::lock_guard<std::mutex> hold(lock_);
+        finished_[position] = true;
+        ++walk_.done;
+        print_ready();
+    }
+
+    // The first reason given stops the walk; every job ends its file at work.
+    void stop(const std::string& why, bool interrupted) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (interrupted) walk_.interrupted = true;
+        else if (walk_.stopped.empty()) walk_.stopped = why;
+    }
+
+    void begin() {
+        started_ = std::chrono::steady_clock::now();
+        status_.begin();
+    }
+    void end() {
+        std::lock_guard<std::mutex> hold(lock_);
+        // A file after one that stopped the walk may have ended well: its line too.
+        for (std::size_t at = printed_; at < finished_.size(); ++at)
+            if (finished_[at]) print(at);
+        status_.end();
+    }
+
+private:
+    void print(std::size_t position) {
+        const AreaFile& file = walk_.files[walk_.todo[position]];
+        if (!file.screen.empty()) std::fputs(file.screen.c_str(), stdout);
+        std::printf("%zu/%zu %s: %s\n", position + 1, walk_.todo.size(), show_host(file.name).c_str(), outcome_of(file).c_str());
+    }
+
+    void print_ready() {
+        while (printed_ < finished_.size() && finished_[printed_]) print(printed_++);
+        std::fflush(stdout);
+    }
+
+    // Time left, once the walk has gone on long enough to tell; -1 before.
+    long seconds_left() const {
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        if (walk_.done == 0 || elapsed < 5) return -1;
+        return static_cast<long>(elapsed / static_cast<double>(walk_.done) * static_cast<double>(walk_.todo.size() - walk_.done));
+    }
+
+    Walk& walk_;
+    std::mutex lock_;
+    std::size_t next_ = 0, printed_ = 0;
+    std::vector<bool> finished_;
+    StatusLine status_;
+    std::chrono::steady_clock::time_point started_;
+};
+
+// Empties a file the job's TAGWRITE writes into, so each run's is its own.
+void empty_file(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) close(fd);
+}
+
+std::string whole_file(const std::string& path) {
+    std::string bytes, why;
+    std::vector<std::string> lines;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return bytes;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(n));
+    close(fd);
+    return bytes;
+}
+
+// TAGWRITE's screen of one run as filemgr shows it: its own lines, with no
+// control byte but the line ends.
+std::string shown_screen(const std::string& bytes) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\n', at);
+        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        out += show_host(line) + "\n";
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return out;
+}
+
+enum class FileEnd { walked, stop, interrupted };
+
+// Runs TAGWRITE for one file until its keys move on from it; why says what
+// stops the walk otherwise.
+FileEnd walk_file(Walk& walk, Job& job, AreaFile& file, std::string& why) {
+    KeyProtocol protocol({file.name}, walk.options.hotkey);
+    FileActions actions(file, job);
     const std::string hotkey = std::to_string(walk.options.hotkey);
-    status_line.begin();
-    for (;;) {
-        std::size_t cursor = protocol.cursor();
-        AreaFile& file = walk.files[cursor];
-        if (stop_asked()) break;
+    for (int runs = 0;; ++runs) {
+        if (stop_asked()) return FileEnd::interrupted;
         if (runs == runs_a_file_needs) {
-            walk.stopped = file.name + ": TAGWRITE was started " + std::to_string(runs) +
-                           " times for this file and still asks for more; the import marker " + import_marker_name +
-                           " never appeared in RA's folder " + show_host(walk.ra) + ". Is that folder writable?";
-            break;
+            why = file.name + ": TAGWRITE was started " + std::to_string(runs) +
+                  " times for this file and still asks for more; the import marker " + import_marker_name +
+                  " never appeared in RA's folder " + show_host(job.ra) + ". Is that folder writable?";
+            return FileEnd::stop;
         }
-        walk.witness.clear();
-        status_line.show(walk.done, walk.files.size(), file.name);
-        RunOutcome run = run_tagwrite(walk.tagwrite, {file.dos_path, hotkey}, walk.child_environment, walk.options.time_limit);
-        ++runs;
-        if (on_terminal()) std::fputs("\x1b[0m", stdout);  // TAGWRITE leaves its last colour set
+        job.witness.clear();
+        empty_file(job.screen);
+        empty_file(job.report);
+        RunOutcome run = run_tagwrite(walk.tagwrite, {file.dos_path, hotkey}, job.environment, walk.options.time_limit,
+                                      walk.lend_terminal);
         if (!run.started) {
-            walk.stopped = "cannot start " + show_host(walk.tagwrite) + ": " + run.error;
-            break;
+            why = "cannot start " + show_host(walk.tagwrite) + ": " + run.error;
+            return FileEnd::stop;
         }
-        walk.witness.drain();
+        job.witness.drain();
+        job.witness.listing_used = whole_file(job.report).find("listing") != std::string::npos;
+        std::string screen = shown_screen(whole_file(job.screen));
+        auto failed = [&](FileEnd end) {
+            file.screen += screen;  // TAGWRITE's own words on what went wrong
+            return end;
+        };
         // Ctrl+C on the terminal reaches the run, which holds the terminal, not filemgr.
-        if (stop_asked() || (WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT)) {
-            walk.interrupted = true;
-            break;
-        }
+        if (stop_asked() || (WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT)) return failed(FileEnd::interrupted);
         if (run.timed_out) {
-            walk.stopped = file.name + ": TAGWRITE did not end within " + std::to_string(walk.options.time_limit) +
-                           " seconds and was stopped, with what it had started (see --time-limit)";
-            break;
+            why = file.name + ": TAGWRITE did not end within " + std::to_string(walk.options.time_limit) +
+                  " seconds and was stopped, with what it had started (see --time-limit)";
+            return failed(FileEnd::stop);
         }
         std::vector<std::uint16_t> keys;
-        std::string why;
-        if (!take_keys(walk.bda, keys, why)) {
-            walk.stopped = file.name + ": " + why;
-            break;
+        if (!take_keys(job.bda, keys, why)) {
+            why = file.name + ": " + why;
+            return failed(FileEnd::stop);
         }
         if (keys.empty()) {
-            walk.stopped = file.name + ": TAGWRITE left no keys at all" +
-                           (WIFSIGNALED(run.status) ? " (it was killed by signal " + std::to_string(WTERMSIG(run.status)) + ")"
-                                                    : std::string(" (it showed its fatal-message screen)")) +
-                           ". Is it configured? Run TWCONFIG.EXE beside " + show_host(walk.tagwrite) +
-                           " (or twsetup), and check that RA is set";
-            break;
+            why = file.name + ": TAGWRITE left no keys at all" +
+                  (WIFSIGNALED(run.status) ? " (it was killed by signal " + std::to_string(WTERMSIG(run.status)) + ")"
+                                           : std::string(" (it showed its fatal-message screen)")) +
+                  ". Is it configured? Run TWCONFIG.EXE beside " + show_host(walk.tagwrite) +
+                  " (or twsetup), and check that RA is set";
+            return failed(FileEnd::stop);
         }
-        if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == contract::write_failed_exit_code) file.write_failed = true;
-        if (walk.options.verbose) std::printf("%s: %s\n", file.name.c_str(), key_list(keys).c_str());
+        bool write_failed = WIFEXITED(run.status) && WEXITSTATUS(run.status) == contract::write_failed_exit_code;
+        if (write_failed) file.write_failed = true;
+        if (walk.options.verbose || write_failed || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) file.screen += screen;
+        if (walk.options.verbose) file.screen += show_host(file.name) + ": " + key_list(keys) + "\n";
         KeyOutcome outcome = protocol.obey(keys, actions);
         if (!outcome.ok) {
-            walk.stopped = outcome.error;
-            break;
+            why = outcome.error;
+            return failed(FileEnd::stop);
         }
-        if (outcome.moved || outcome.ended) {
-            std::size_t until = outcome.ended ? walk.files.size() : protocol.cursor();
-            walk.done += until - cursor;
-            runs = 0;
-            for (std::size_t k = cursor; k < until; ++k)
-                std::printf("%zu/%zu %s: %s\n", k + 1, walk.files.size(), walk.files[k].name.c_str(), outcome_of(walk.files[k]).c_str());
-        }
-        if (outcome.ended) break;
+        if (outcome.ended) return FileEnd::walked;
     }
+}
+
+void run_job(Walk& walk, Job& job, Progress& progress) {
+    std::string why = clear_ra_files(job);
+    if (!why.empty()) return progress.stop(why, false);
+    std::size_t position = 0;
+    const std::string* name = nullptr;
+    while (progress.take(position, name)) {
+        AreaFile& file = walk.files[walk.todo[position]];
+        FileEnd end = walk_file(walk, job, file, why);
+        if (end == FileEnd::walked) {
+            file.walked = true;
+            progress.finished(position);
+        } else {
+            progress.stop(why, end == FileEnd::interrupted);
+        }
+    }
+}
+
+}  // namespace
+
+void walk_area(Walk& walk) {
+    if (walk.todo.empty() || walk.jobs.empty()) return;
+    Progress progress(walk);
+    progress.begin();
+    std::vector<std::thread> others;
+    for (std::size_t k = 1; k < walk.jobs.size(); ++k)
+        others.emplace_back([&walk, &progress, k] { run_job(walk, walk.jobs[k], progress); });
+    run_job(walk, walk.jobs[0], progress);
+    for (std::thread& other : others) other.join();
     if (stop_asked() || walk.interrupted) {
         walk.interrupted = true;
         walk.stopped = "interrupted";
     }
-    status_line.end();
+    progress.end();
 }
 
 }  // namespace filemgr

@@ -17,26 +17,36 @@ namespace filemgr {
 constexpr std::size_t description_line_limit = 1000;
 constexpr std::size_t description_byte_limit = 64 * 1024;
 
+// Where one job runs TAGWRITE: an RA folder and a BIOS data area of its own, and
+// the files through which TAGWRITE's screen and its report come back.
+struct Job {
+    std::string ra;               // host folder
+    std::string ra_for_tagwrite;
+    std::string bda;
+    std::string screen;           // TAGWRITE's screen lines of the run at work
+    std::string report;           // what TAGWRITE tells of the run at work
+    std::vector<std::string> environment;
+    Witness witness;
+
+    std::string buffer_path() const;
+    std::string marker_path() const;
+};
+
 struct Walk {
     Options options;
     std::string area;             // host folder
     std::string area_for_tagwrite;  // DOS folder, ending in a backslash
-    std::string ra;               // host folder
-    std::string ra_for_tagwrite;
     std::string tagwrite;         // host path
-    std::string bda;
     std::string listing_path;     // FILES.BBS as it is spelled, or where it will be
     std::vector<AreaFile> files;
+    std::vector<std::size_t> todo;  // the files to walk, in name order (with --new only those without an entry)
     std::vector<LeftOut> left_out;
     std::set<std::string> names_on_disk;
-    std::vector<std::string> child_environment;
-    Witness witness;
+    std::vector<Job> jobs;        // one at least; TAGWRITE runs for as many files at once
+    bool lend_terminal = true;    // one job on a terminal: TAGWRITE's editor may need it
     std::string stopped;          // why the walk stopped early; empty when it ended well
     bool interrupted = false;
-    std::size_t done = 0;
-
-    std::string buffer_path() const;
-    std::string marker_path() const;
+    std::size_t done = 0;         // files walked
 };
 
 struct Limits {
@@ -50,6 +60,8 @@ struct Limits {
 bool read_description(const std::string& path, std::vector<std::string>& lines, bool& capped, std::string& why,
                       Limits limits = {});
 
+// Walks the files of walk.todo, each with TAGWRITE in one of the jobs, and
+// prints one line a file in the order of walk.todo.
 void walk_area(Walk& walk);
 
 }  // namespace filemgr

@@ -21,6 +21,7 @@ void Witness::clear() {
     drain();
     opened.clear();
     description_file_left = false;
+    listing_used = false;
 }
 
 void Witness::drain() {
@@ -58,12 +59,12 @@ std::string source_of(const std::string& name, const Witness& witness) {
     if (kinds::row_accompanied_by(extension) != kinds::no_row) return "companion";
     std::uint8_t row = kinds::row_of_extension(extension);
     std::string kind = row == kinds::no_row ? "listing" : kinds::kind_name(kinds::kind_of[row]);
+    if (witness.listing_used) return "listing";
     if (!witness.working()) return kind;
     std::size_t dot = name.find('.');
     std::string stem = dot == std::string::npos ? "" : name.substr(0, dot + 1);
     std::string companion(kinds::companion_of(row));
     if (!stem.empty() && !companion.empty() && witness.opened.count(stem + companion)) return "companion";
-    if (witness.opened.count("FILES.BBS")) return "listing";
     if (witness.description_file_left) return "archive";
     if (row != kinds::no_row && kinds::kind_of[row] == kinds::Kind::archive) return "listing";  // the archive held nothing: an allfiles list
     return kind;

@@ -13,6 +13,9 @@ struct Witness {
     int fd = -1;
     std::set<std::string> opened;  // names in capitals
     bool description_file_left = false;
+    // TAGWRITE's own word that it took the description from a listing: with
+    // several runs at once, any of them may have opened FILES.BBS.
+    bool listing_used = false;
 
     void start(const std::string& area, const std::string& ra);
     bool working() const { return fd >= 0; }

@@ -1,4 +1,4 @@
-#include "tools/adapters/scratch_folder.h"
+#include "platform/host/scratch_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace adapters {
+namespace host_files {
 namespace {
 
 // Removes a folder and everything in it without following any link; folders that
@@ -33,8 +33,6 @@ void remove_tree(const std::string& path) {
     for (const std::string& name : names) remove_tree(path + "/" + name);
     rmdir(path.c_str());
 }
-
-constexpr std::string_view name_prefix = "tagwright-adapter-";
 
 std::string scratch_base() {
     const char* base = std::getenv("TMPDIR");
@@ -64,12 +62,12 @@ bool still_at(int fd, const std::string& path) {
 
 }  // namespace
 
-void remove_abandoned_scratch_folders() {
+void remove_abandoned_scratch_folders(std::string_view kind) {
     std::string base = scratch_base();
     std::vector<std::string> names;
     if (DIR* dir = opendir(base.c_str())) {
         while (dirent* entry = readdir(dir))
-            if (std::string_view(entry->d_name).substr(0, name_prefix.size()) == name_prefix)
+            if (std::string_view(entry->d_name).substr(0, kind.size()) == kind)
                 names.emplace_back(entry->d_name);
         closedir(dir);
     }
@@ -82,10 +80,10 @@ void remove_abandoned_scratch_folders() {
     }
 }
 
-ScratchFolder::ScratchFolder() {
+ScratchFolder::ScratchFolder(std::string_view kind) {
     std::string base = scratch_base();
     for (int attempt = 0; attempt < 3 && path_.empty(); ++attempt) {
-        std::string pattern = base + "/" + std::string(name_prefix) + "XXXXXX";
+        std::string pattern = base + "/" + std::string(kind) + "XXXXXX";
         if (!mkdtemp(pattern.data())) return;
         lock_fd_ = lock_folder(pattern);
         if (lock_fd_ >= 0 && still_at(lock_fd_, pattern)) {
@@ -102,4 +100,4 @@ ScratchFolder::~ScratchFolder() {
     if (lock_fd_ >= 0) close(lock_fd_);
 }
 
-}  // namespace adapters
+}  // namespace host_files
