@@ -59,8 +59,8 @@ std::string test_archiver(const std::string& log) {
     return "#!/bin/sh\n"
            "echo \"$(basename \"$0\") $* in $(pwd)\" >> '" + log + "'\n"
            "for word in \"$@\"; do case \"$word\" in */*) archive=\"$word\";; esac; done\n"
-           "tail -n +2 \"$archive\" > ../diz.part\n"
-           "if [ -s ../diz.part ]; then mv ../diz.part FILE_ID.DIZ; else rm -f ../diz.part; fi\n";
+           "tail -n +2 \"$archive\" > diz.part\n"
+           "if [ -s diz.part ]; then mv diz.part FILE_ID.DIZ; else rm -f diz.part; fi\n";
 }
 
 // A stand-in for TAGWRITE that leaves the same keys after every run.
@@ -388,6 +388,137 @@ TEST_F(Walk, CtrlCWritesWhatWasObtainedSoFar) {
     EXPECT_EQ(exit_code_of(child), 130) << read_file(output);
     EXPECT_EQ(listing(), "FAST.ZIP     Fast one\r\n");
     EXPECT_NE(read_file(output).find("stopped: interrupted"), std::string::npos) << read_file(output);
+}
+
+// An area with every kind of source, long names, an entry of a file that is
+// gone and a sectioned listing: what the walks below compare.
+void fill_mixed_area(const std::string& area) {
+    write_file(area + "/Star Trader v2.1.zip", archive("PK\x03\x04", "STAR TRADER v2.1\r\nSpace trading\r\n"));
+    write_file(area + "/Caf\xC3\xA9 del Mar - demo.zip", archive("PK\x03\x04", "CAFE DEL MAR demo\r\n"));
+    write_file(area + "/TOOLS.ARJ", archive("\x60\xEA", "Handy tools\n"));
+    write_file(area + "/DEMO.LHA", archive("AA-lh5-", ""));
+    write_file(area + "/DEMO.ADS", "Demo program\nfor DOS\n");
+    write_file(area + "/JUHO - Ihana paiva.mod", module_titled("Ihana paiva"));
+    write_file(area + "/BEEP.WAV", wav_10s_22050());
+    write_file(area + "/sunset photo.gif", gif_640x480x256());
+    write_file(area + "/README.TXT", "upper\r\n");
+    write_file(area + "/NOTES.TXT", "notes\r\n");
+    for (int i = 0; i < 12; ++i) write_file(area + "/PIC" + std::to_string(i) + ".GIF", gif_640x480x256());
+    write_file(area + "/FILES.BBS",
+               "--- Sounds ---\r\n"
+               "BEEP.WAV     The sysop's beep\r\n"
+               "GONE.ZIP     Moved to the CD\r\n"
+               "README.TXT   Read me\r\n"
+               "; uploaded by the sysop\r\n");
+}
+
+// The walk's lines without the one that gives its time.
+std::string without_timing(const std::string& output) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        std::size_t end = output.find('\n', at);
+        std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        if (line.find(" files walked in ") == std::string::npos) out += line;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_F(Walk, SeveralJobsWriteTheListingAndTheLinesOfOneJob) {
+    configure();
+    std::string other = root / "other";
+    std::filesystem::create_directory(other);
+    fill_mixed_area(area);
+    fill_mixed_area(other);
+    auto walk_with = [&](const std::string& folder, const std::string& jobs) {
+        return test_support::run(test_support::bin_dir() + "/filemgr", {"--tagwrite", tagwrite, "--jobs", jobs, folder},
+                                 {"RA=", "TAGWRIGHT_BDA="});
+    };
+    RunResult one = walk_with(area, "1");
+    ASSERT_EQ(one.exit_code, 0) << one.output;
+    RunResult three = walk_with(other, "3");
+    ASSERT_EQ(three.exit_code, 0) << three.output;
+    EXPECT_EQ(read_file(other + "/FILES.BBS"), listing());
+    EXPECT_EQ(without_timing(three.output), without_timing(one.output));
+    for (const char* line : {"  archive    3\n", "  companion  2\n", "  picture    13\n", "  sound      1\n", "  module     1\n",
+                             "  listing    1\n", "  unchanged  1\n"})
+        EXPECT_NE(one.output.find(line), std::string::npos) << line << one.output;
+    // The new entries went after the sysop's last line, the gone file's entry stayed.
+    EXPECT_EQ(listing().find("--- Sounds ---\r\nBEEP.WAV     [10.0sec@22050Hz] The sysop's beep\r\nGONE.ZIP     Moved to the CD\r\n"), 0u)
+        << listing();
+}
+
+TEST_F(Walk, NewWalksOnlyTheFilesWithoutAnEntry) {
+    configure();
+    write_file(area + "/GAME.ZIP", archive("PK\x03\x04", "Great game\r\n"));
+    write_file(area + "/OLD.GIF", gif_640x480x256());
+    write_file(area + "/NEW.GIF", gif_640x480x256());
+    write_file(area + "/UPLOAD.ZIP", archive("PK\x03\x04", "Fresh upload\r\n"));
+    write_file(area + "/FILES.BBS", "GAME.ZIP     Typed by the sysop\r\nOLD.GIF\r\n");
+    RunResult walk = filemgr({"--new"});
+    ASSERT_EQ(walk.exit_code, 0) << walk.output;
+    EXPECT_EQ(listing(), "GAME.ZIP     Typed by the sysop\r\nNEW.GIF      [640x480x256]\r\nOLD.GIF\r\nUPLOAD.ZIP   Fresh upload\r\n");
+    for (const char* line : {"1/2 NEW.GIF: picture\n", "2/2 UPLOAD.ZIP: archive\n", "2 of 2 files walked",
+                             "  2 more have an entry already and were not walked (--new)\n"})
+        EXPECT_NE(walk.output.find(line), std::string::npos) << line << walk.output;
+    // The archiver never ran for the file that had an entry.
+    EXPECT_EQ(read_file(log).find("GAME.ZIP"), std::string::npos) << read_file(log);
+}
+
+TEST_F(Walk, TagwritesOwnScreenShowsOnlyWithVerboseOrWhenARunFails) {
+    write_file(area + "/GAME.ZIP", archive("PK\x03\x04", "Great game\r\n"));
+    auto walk_quietly = [&] {
+        return test_support::run(test_support::bin_dir() + "/filemgr", {"--ra", ra, "--tagwrite", tagwrite, area},
+                                 {"RA=", "TAGWRIGHT_BDA="});
+    };
+    // Unconfigured, TAGWRITE's fatal screen says why, and nobody has to press Enter.
+    RunResult failed = walk_quietly();
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_NE(failed.output.find("Please run TWCONFIG.EXE to configure Tagwright!!!"), std::string::npos) << failed.output;
+
+    configure();
+    RunResult quiet = walk_quietly();
+    ASSERT_EQ(quiet.exit_code, 0) << quiet.output;
+    EXPECT_NE(quiet.output.find("1/1 GAME.ZIP: archive\n"), std::string::npos) << quiet.output;
+    for (const char* word : {"Executing", "Found", "\\"}) EXPECT_EQ(quiet.output.find(word), std::string::npos) << word << quiet.output;
+
+    std::filesystem::remove(area + "/FILES.BBS");
+    RunResult verbose = filemgr();
+    ASSERT_EQ(verbose.exit_code, 0) << verbose.output;
+    EXPECT_NE(verbose.output.find("Found FILE_ID.DIZ in file "), std::string::npos) << verbose.output;
+    EXPECT_LT(verbose.output.find("Found FILE_ID.DIZ"), verbose.output.find("1/1 GAME.ZIP: archive\n")) << verbose.output;
+}
+
+TEST_F(Walk, AKilledWalkTakesItsTagwriteAlongAndItsFolderGoesWithTheNextWalk) {
+    configure();
+    std::string tmp = root / "tmp";
+    std::filesystem::create_directory(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    std::string flag = root / "slow.started";
+    // The archiver outlives its TAGWRITE by a second; TAGWRITE would then write
+    // the archive's description into the RA folder the next walk already uses.
+    slow_pkunzip(flag, "sleep 1");
+    write_file(area + "/SLOW.ZIP", archive("PK\x03\x04", "Slow one\r\n"));
+    pid_t child = start_filemgr(root / "output", {"--jobs", "1"});
+    ASSERT_TRUE(wait_for(flag));
+    kill(child, SIGKILL);
+    EXPECT_EQ(exit_code_of(child), 128 + SIGKILL);
+
+    std::filesystem::remove(area + "/SLOW.ZIP");
+    write_file(area + "/BEEP.WAV", wav_10s_22050());
+    write_file(area + "/FILES.BBS", "BEEP.WAV     The sysop's beep\r\n");
+    RunResult next = filemgr();
+    unsetenv("TMPDIR");
+    ASSERT_EQ(next.exit_code, 0) << next.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the killed walk's archiver
+    EXPECT_EQ(listing(), "BEEP.WAV     [10.0sec@22050Hz] The sysop's beep\r\n");
+    EXPECT_FALSE(test_support::exists(ra + "/RAMGRBUF.$00"));
+    std::vector<std::string> left;
+    for (const std::string& name : test_support::names_in(tmp))
+        if (name.rfind("filemgr-", 0) == 0) left.push_back(name);
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_F(Walk, ShowPrintsTheListingAsText) {

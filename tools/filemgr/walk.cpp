@@ -221,8 +221,13 @@ public:
     }
 
     // The first reason given stops the walk; every job ends its file at work.
-    void stop(const std::string& why, bool interrupted) {
+    // TAGWRITE's screen of the file that stops it is shown at once.
+    void stop(const std::string& why, bool interrupted, const AreaFile* file = nullptr) {
         std::lock_guard<std::mutex> hold(lock_);
+        if (file && !file->screen.empty()) {
+            std::fputs(file->screen.c_str(), stdout);
+            std::fflush(stdout);
+        }
         if (interrupted) walk_.interrupted = true;
         else if (walk_.stopped.empty()) walk_.stopped = why;
     }
@@ -375,7 +380,7 @@ void run_job(Walk& walk, Job& job, Progress& progress) {
             file.walked = true;
             progress.finished(position);
         } else {
-            progress.stop(why, end == FileEnd::interrupted);
+            progress.stop(why, end == FileEnd::interrupted, &file);
         }
     }
 }
