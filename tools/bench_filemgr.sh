@@ -59,3 +59,51 @@ printf "rounds of %d files: %d (medians below)\n" "$count" "$rounds"
 printf "filemgr:            %.2f ms a file\n" "$(bench_median 1 <<<"$rows")"
 printf "two /bin/true runs: %.2f ms\n" "$(bench_median 2 <<<"$rows")"
 printf "ratio:              %.2f   (goal: at most 1.50)\n" "$(bench_median 3 <<<"$rows")"
+
+# Jobs: a walk of the same area (a private RA folder for each job) with --jobs 2
+# against --jobs 1, each the median of its rounds.
+jobs_walk() {  # jobs
+  rm -rf "$work/area"; cp -r "$work/template" "$work/area"
+  local start=$(bench_now_us)
+  "$bin/filemgr" --jobs "$1" --tagwrite "$work/TAGWRITE.EXE" "$work/area" >"$work/jobs.log"
+  echo $(($(bench_now_us) - start))
+}
+job_rows=()
+for ((round = 0; round < rounds; round++)); do
+  one=$(jobs_walk 1); two=$(jobs_walk 2)
+  job_rows+=("$one $two")
+done
+job_rows=$(printf '%s\n' "${job_rows[@]}" | awk '{ print $1 / 1e3, $2 / 1e3, $1 / $2 }')
+printf "walk of %d files, --jobs 1: %.0f ms; --jobs 2: %.0f ms\n" "$count" \
+  "$(bench_median 1 <<<"$job_rows")" "$(bench_median 2 <<<"$job_rows")"
+printf "speed-up:           %.2f   (goal: at least 1.70 on two idle cores; %d cores here)\n" \
+  "$(bench_median 3 <<<"$job_rows")" "$(nproc)"
+
+# --new: an area of NEW_AREA files (default 20,000) of which 100 have no entry
+# yet, against a walk of those 100 alone.
+big=${NEW_AREA:-20000}
+rm -rf "$work/big" "$work/small"; mkdir "$work/big" "$work/small"
+{
+  for ((i = 0; i < big; i++)); do
+    printf -v name 'F%07d.TXT' "$i"
+    : >"$work/big/$name"
+    if ((i % (big / 100) == 0)); then cp "$work/big/$name" "$work/small/"; else printf '%-13sListed file %d\r\n' "$name" "$i"; fi
+  done
+} >"$work/big/FILES.BBS"
+new_rows=()
+for ((round = 0; round < rounds; round++)); do
+  cp "$work/big/FILES.BBS" "$work/FILES.BBS.big"
+  start=$(bench_now_us)
+  "$bin/filemgr" --jobs 1 --new --tagwrite "$work/TAGWRITE.EXE" "$work/big" >"$work/new.log"
+  new_us=$(($(bench_now_us) - start))
+  cp "$work/FILES.BBS.big" "$work/big/FILES.BBS"
+  rm -f "$work/small/FILES.BBS"
+  start=$(bench_now_us)
+  "$bin/filemgr" --jobs 1 --tagwrite "$work/TAGWRITE.EXE" "$work/small" >/dev/null
+  small_us=$(($(bench_now_us) - start))
+  new_rows+=("$new_us $small_us")
+done
+grep 'files walked' "$work/new.log"
+new_rows=$(printf '%s\n' "${new_rows[@]}" | awk '{ print $1 / 1e3, $2 / 1e3, $1 / $2 }')
+printf "a walk with --new of %d files with 100 new: %.0f ms; the 100 alone: %.0f ms; ratio %.2f   (goal: about 1)\n" "$big" \
+  "$(bench_median 1 <<<"$new_rows")" "$(bench_median 2 <<<"$new_rows")" "$(bench_median 3 <<<"$new_rows")"
