@@ -117,5 +117,24 @@ cp "$parts/TAGWRITE.EXE" "$config/TAGWRITE.EXE"
 walk_describes || fail "a walk with a copy without settings: $(cat "$work/walk.log")"
 grep -q "gave $config/TAGWRITE.EXE the default settings" "$work/walk.log" || fail "the walk did not say it gave defaults"
 
+# ---- the adapters' drive T: is never the user's other folder ------------------
+fake=$work/other-programs
+mkdir -p "$fake"
+printf '#!/bin/sh\ntouch "%s/ran"\n' "$fake" >"$fake/PKUNZIP.EXE"
+chmod +x "$fake/PKUNZIP.EXE"
+fresh_home
+rm -f "$area/FILES.BBS"
+for attempt in "a first walk (makes the copy)" "a walk after setup"; do
+  [ "$attempt" = "a first walk (makes the copy)" ] || run setup >/dev/null
+  capture "$work/out" "$work/err" run_with TAGWRIGHT_DRIVE_T="$fake" walk "$area"
+  [ $code -eq 1 ] || fail "$attempt with TAGWRIGHT_DRIVE_T=$fake: exit $code"
+  grep -q 'TAGWRIGHT_DRIVE_T' "$work/err" || fail "$attempt with TAGWRIGHT_DRIVE_T elsewhere said: $(cat "$work/err")"
+  [ ! -e "$fake/ran" ] || fail "$attempt ran $fake/PKUNZIP.EXE as the adapter"
+  [ ! -e "$area/FILES.BBS" ] || fail "$attempt with TAGWRIGHT_DRIVE_T elsewhere wrote FILES.BBS"
+done
+walk_describes || fail "a walk without TAGWRIGHT_DRIVE_T: $(cat "$work/walk.log")"
+walk_describes TAGWRIGHT_DRIVE_T="$parts/" || fail "a walk with TAGWRIGHT_DRIVE_T at the adapters: $(cat "$work/walk.log")"
+[ ! -e "$fake/ran" ] || fail "a walk ran $fake/PKUNZIP.EXE"
+
 [ $failures -eq 0 ] || exit 1
 echo "configured copies: failed set-ups leave none, broken ones are refused, drive T: stays the adapters'"

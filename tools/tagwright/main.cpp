@@ -58,6 +58,7 @@ int walk(const Arguments& arguments) {
         tagwright::ReadyCopy copy;
         if (int code = tagwright::ready_copy(walk_settings_dir(), {}, copy)) return code;
         tagwright::tell_what_was_done(copy);
+        if (!tagwright::archivers_drive_is_parts(copy.block, copy.path)) return exit_not_done;
         forwarded = {"--tagwrite", copy.path};
     }
     forwarded.insert(forwarded.end(), arguments.begin(), arguments.end());
@@ -139,8 +140,9 @@ const Command commands[] = {
     {"walk", "walk [options] AREA", "Describes every file of AREA and writes the descriptions into its FILES.BBS,\n"
      "with the configured TAGWRITE.EXE: the user's, else the system's; with neither,\n"
      "it first makes the user's with the default settings (as setup does) and says\n"
-     "so. A copy whose program is cut short is refused. These are the options of\n"
-     "filemgr, the program that does it:\n\n", walk, "filemgr"},
+     "so. A copy whose program is cut short is refused, and so is a walk whose\n"
+     "adapters' drive T: the user's TAGWRIGHT_DRIVE_T maps to another folder. These\n"
+     "are the options of filemgr, the program that does it:\n\n", walk, "filemgr"},
     {"show", "show AREA", "Prints AREA's FILES.BBS as text (code page 437 shown as Unicode).\n", show, nullptr},
     {"setup", "setup [--system] [settings]", "Writes the settings into the configured TAGWRITE.EXE; --system: the\n"
      "system-wide one (root only). A missing copy, or one without settings, gets the\n"
