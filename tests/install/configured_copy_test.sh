@@ -78,6 +78,27 @@ capture "$work/out" "$work/err" run setup --archivers "$long"
 grep -q "walks use .*$system/TAGWRITE.EXE" <<<"$(run where)" || fail "where: $(run where)"
 walk_describes || fail "the walk after a user's failed setup: $(cat "$work/walk.log")"
 
+# ---- config makes a missing copy; two first set-ups at once take turns ----------
+fresh_home
+capture "$work/out" "$work/err" run config </dev/null
+grep -qxF "tagwright: made $config/TAGWRITE.EXE with the default settings; tagwright setup changes them" "$work/err" ||
+  fail "config with no copy said: $(cat "$work/err")"
+[ "$(archivers_of)" = 'T:\' ] || fail "config with no copy: archivers '$(archivers_of)'"
+
+fresh_home
+set +e
+run setup --editor FIRST.EXE >"$work/first" 2>&1 &
+first=$!
+run setup --allfiles SECOND.LST >"$work/second" 2>&1
+second_code=$?
+wait $first
+first_code=$?
+set -e
+shown=$(run setup --show)
+[ $first_code -eq 0 ] && [ $second_code -eq 0 ] && grep -q 'FIRST.EXE' <<<"$shown" && grep -q 'SECOND.LST' <<<"$shown" &&
+  grep -qx 'archivers_path *T:\\' <<<"$shown" ||
+  fail "two first set-ups at once: $first_code $(cat "$work/first"); $second_code $(cat "$work/second"); $shown"
+
 # ---- a copy that is not whole is refused and left as it is ----------------------
 # name | how the broken copy is made | what the refusal says
 broken_copies=(
