@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a fresh prefix; then the installed tagwright alone (no
-# build folder on the PATH, a fresh HOME) sets up its TAGWRITE.EXE, makes a
-# sample area and walks it; the installed manual page names every option.
+# build folder on the PATH, a fresh HOME) makes its TAGWRITE.EXE on the first
+# walk, makes a sample area and walks it; the installed manual page names every
+# option.
 # Usage: stage_install_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -25,13 +26,19 @@ fi
 run() { env -i PATH=/usr/bin:/bin HOME="$work/home" "$stage/bin/tagwright" "$@"; }
 [ "$(run --version)" = "tagwright (Tagwright) $version" ] || { echo "FAIL: tagwright --version: $(run --version)" >&2; exit 1; }
 
+# The first walk makes the user's copy with the default settings, says so in one
+# line, and goes on (here to filemgr, which finds no such area).
+copy=$work/home/.config/tagwright/TAGWRITE.EXE
 set +e
 run walk "$work/none" >/dev/null 2>"$work/err"; code=$?
 set -e
-[ $code -eq 1 ] && grep -q 'tagwright setup' "$work/err" || { echo "FAIL: a walk before setup: $code $(cat "$work/err")" >&2; exit 1; }
+made="tagwright: made $copy with the default settings; tagwright setup changes them"
+[ $code -ne 0 ] && [ "$(grep -c '^tagwright:' "$work/err")" -eq 1 ] && grep -qxF "$made" "$work/err" && grep -q '^filemgr:' "$work/err" ||
+  { echo "FAIL: the first walk: $code $(cat "$work/err")" >&2; exit 1; }
 
 out=$(run setup --show)
-grep -qx "tagwright setup: wrote $work/home/.config/tagwright/TAGWRITE.EXE" <<<"$out" || { echo "FAIL: setup said: $out" >&2; exit 1; }
+grep -qx "tagwright setup: read $copy" <<<"$out" || { echo "FAIL: setup said: $out" >&2; exit 1; }
+grep -qx 'archivers_path *\(T:\\\|.*\\lib\\tagwright\\\)' <<<"$out" || { echo "FAIL: the made copy's archivers: $out" >&2; exit 1; }
 run where | grep -q "$stage/lib/tagwright" || { echo "FAIL: the parts are not the installed ones: $(run where)" >&2; exit 1; }
 
 cd "$work"

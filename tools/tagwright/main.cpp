@@ -3,12 +3,11 @@
 // TWCONFIG.EXE, make_sample_area), which keep their own options and exit codes.
 
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tagwright_version.h"
+#include "tools/tagwright/configured_copy.h"
 #include "tools/tagwright/places.h"
 #include "tools/tagwright/run_part.h"
 
@@ -25,12 +24,15 @@ struct Command {
     const char* synopsis;
     const char* help;  // printed before the part's own --help, if it has one
     int (*run)(const Arguments& arguments);
+    const char* part;  // the part whose options it takes, which answers --help and --version
 };
 
-bool asks_help(const Arguments& arguments) {
+// Whether the arguments hold one of the words before any "--".
+bool asks(const Arguments& arguments, std::initializer_list<const char*> words) {
     for (const std::string& argument : arguments) {
         if (argument == "--") break;
-        if (argument == "-h" || argument == "--help") return true;
+        for (const char* word : words)
+            if (argument == word) return true;
     }
     return false;
 }
@@ -41,22 +43,23 @@ bool names_tagwrite(const Arguments& arguments) {
     return false;
 }
 
-int no_configuration() {
-    std::fprintf(stderr,
-                 "tagwright: no configured TAGWRITE.EXE in %s or %s; run tagwright setup (or tagwright config) "
-                 "first\n",
-                 tagwright::user_config_dir().c_str(), tagwright::system_config_dir().c_str());
-    return exit_not_done;
-}
-
 // ---- walk, show, sample: filemgr and make_sample_area as they are --------------
+
+// The user's settings folder, else the system's when only it holds a copy.
+std::string walk_settings_dir() {
+    std::string user = tagwright::user_config_dir(), system = tagwright::system_config_dir();
+    if (!tagwright::is_file(user + "/TAGWRITE.EXE") && tagwright::is_file(system + "/TAGWRITE.EXE")) return system;
+    return user;
+}
 
 int walk(const Arguments& arguments) {
     Arguments forwarded;
-    std::string configured = tagwright::configured_tagwrite();
     if (!names_tagwrite(arguments)) {
-        if (configured.empty()) return no_configuration();
-        forwarded = {"--tagwrite", configured};
+        tagwright::ReadyCopy copy;
+        if (int code = tagwright::ready_copy(walk_settings_dir(), {}, copy)) return code;
+        tagwright::tell_what_was_done(copy);
+        if (!tagwright::archivers_drive_is_parts(copy.block, copy.path)) return exit_not_done;
+        forwarded = {"--tagwrite", copy.path};
     }
     forwarded.insert(forwarded.end(), arguments.begin(), arguments.end());
     tagwright::map_parts_drive();
@@ -75,31 +78,7 @@ int sample(const Arguments& arguments) { return become_part("make_sample_area", 
 
 struct Target {
     std::string dir;
-    bool made = false;  // the copy was just made from the installed programs
 };
-
-bool copy_program(const std::string& name, const std::string& dir) {
-    std::error_code error;
-    std::filesystem::copy_file(tagwright::parts_dir() + "/" + name, dir + "/" + name, error);
-    if (error) std::fprintf(stderr, "tagwright: cannot copy %s into %s: %s\n", name.c_str(), dir.c_str(), error.message().c_str());
-    return !error;
-}
-
-// Makes DIR hold TAGWRITE.EXE and TWCONFIG.EXE, copied from the parts when missing.
-bool prepare(Target& target) {
-    std::error_code error;
-    std::filesystem::create_directories(target.dir, error);
-    if (error) {
-        std::fprintf(stderr, "tagwright: cannot make %s: %s\n", target.dir.c_str(), error.message().c_str());
-        return false;
-    }
-    for (const char* name : {"TAGWRITE.EXE", "TWCONFIG.EXE"}) {
-        if (tagwright::is_file(target.dir + "/" + name)) continue;
-        if (!copy_program(name, target.dir)) return false;
-        if (std::strcmp(name, "TAGWRITE.EXE") == 0) target.made = true;
-    }
-    return true;
-}
 
 // --system chooses the system-wide copy; it is taken out of the arguments.
 Target chosen_target(Arguments& arguments) {
@@ -120,17 +99,17 @@ bool changes_settings(const Arguments& arguments) {
 int setup(const Arguments& given) {
     Arguments settings = given;
     Target target = chosen_target(settings);
-    if (!prepare(target)) return exit_not_done;
-    Arguments forwarded;
-    // A new copy starts with the adapters as its archivers; settings given win.
-    if (target.made) forwarded = {"--archivers", tagwright::archivers_setting()};
-    forwarded.insert(forwarded.end(), settings.begin(), settings.end());
-    forwarded.push_back(target.dir + "/TAGWRITE.EXE");
-    int code = run_part("twsetup", forwarded);
-    if (code == 0)
-        std::printf("tagwright setup: %s %s/TAGWRITE.EXE\n",
-                    target.made || changes_settings(settings) ? "wrote" : "read", target.dir.c_str());
-    return code;
+    tagwright::ReadyCopy copy;
+    // A new copy, or one without settings, gets them with the defaults, in one run of twsetup.
+    if (int code = tagwright::ready_copy(target.dir, settings, copy)) return code;
+    bool writes = copy.was != tagwright::ReadyCopy::Was::ready || changes_settings(settings);
+    if (copy.was == tagwright::ReadyCopy::Was::ready) {
+        Arguments forwarded = settings;
+        forwarded.push_back(copy.path);
+        if (int code = run_part("twsetup", forwarded)) return code;
+    }
+    std::printf("tagwright setup: %s %s\n", writes ? "wrote" : "read", copy.path.c_str());
+    return 0;
 }
 
 int config(const Arguments& given) {
@@ -140,12 +119,10 @@ int config(const Arguments& given) {
         std::fprintf(stderr, "tagwright config: takes no arguments but --system\n");
         return exit_usage;
     }
-    if (!prepare(target)) return exit_not_done;
-    if (target.made) {
-        int code = run_part("twsetup", {"--archivers", tagwright::archivers_setting(), target.dir + "/TAGWRITE.EXE"});
-        if (code != 0) return code;
-        std::printf("tagwright config: made %s/TAGWRITE.EXE\n", target.dir.c_str());
-    }
+    tagwright::ReadyCopy copy;
+    if (int code = tagwright::ready_copy(target.dir, {}, copy)) return code;
+    tagwright::tell_what_was_done(copy);
+    if (int code = tagwright::ready_twconfig(target.dir)) return code;
     tagwright::map_parts_drive();
     return tagwright::become(target.dir + "/TWCONFIG.EXE", {});
 }
@@ -155,24 +132,29 @@ int where(const Arguments&) {
     std::printf("parts (adapters, TAGWRITE.EXE, TWCONFIG.EXE)  %s\n", tagwright::parts_dir().c_str());
     std::printf("user settings                                 %s/TAGWRITE.EXE\n", tagwright::user_config_dir().c_str());
     std::printf("system settings                               %s/TAGWRITE.EXE\n", tagwright::system_config_dir().c_str());
-    std::printf("walks use                                     %s\n", configured.empty() ? "(none yet: tagwright setup)" : configured.c_str());
+    std::printf("walks use                                     %s\n", configured.empty() ? "(none yet: the first walk, setup or config makes the user's)" : configured.c_str());
     return 0;
 }
 
 const Command commands[] = {
     {"walk", "walk [options] AREA", "Describes every file of AREA and writes the descriptions into its FILES.BBS,\n"
-     "with the configured TAGWRITE.EXE (the user's, else the system's). These are\n"
-     "the options of filemgr, the program that does it:\n\n", walk},
-    {"show", "show AREA", "Prints AREA's FILES.BBS as text (code page 437 shown as Unicode).\n", show},
-    {"setup", "setup [--system] [settings]", "Writes the settings into the configured TAGWRITE.EXE, made first when missing\n"
-     "(its archivers then the adapters); --system: the system-wide one (root only).\n"
-     "It says which file it wrote. These are the settings of twsetup, the program\n"
-     "that does it:\n\n", setup},
-    {"config", "config [--system]", "Opens TWCONFIG.EXE on the configured TAGWRITE.EXE (made first when missing);\n"
-     "--system: the system-wide one (root only). Needs a terminal of 80x25 or more.\n", config},
+     "with the configured TAGWRITE.EXE: the user's, else the system's; with neither,\n"
+     "it first makes the user's with the default settings (as setup does) and says\n"
+     "so. A copy whose program is cut short is refused, and so is a walk whose\n"
+     "adapters' drive T: the user's TAGWRIGHT_DRIVE_T maps to another folder. These\n"
+     "are the options of filemgr, the program that does it:\n\n", walk, "filemgr"},
+    {"show", "show AREA", "Prints AREA's FILES.BBS as text (code page 437 shown as Unicode).\n", show, nullptr},
+    {"setup", "setup [--system] [settings]", "Writes the settings into the configured TAGWRITE.EXE; --system: the\n"
+     "system-wide one (root only). A missing copy, or one without settings, gets the\n"
+     "adapters as its archivers and then the settings given, complete or not at all:\n"
+     "a set-up that fails leaves no copy. It says which file it wrote. These are the\n"
+     "settings of twsetup, the program that does it:\n\n", setup, "twsetup"},
+    {"config", "config [--system]", "Opens TWCONFIG.EXE on the configured TAGWRITE.EXE (made first with the default\n"
+     "settings when missing); --system: the system-wide one (root only). Needs a\n"
+     "terminal of 80x25 or more.\n", config, nullptr},
     {"sample", "sample FOLDER", "Makes a sample file area in FOLDER (new or empty) to try a walk on; needs zip,\n"
-     "arj, arc, jlha, ImageMagick and sox.\n", sample},
-    {"where", "where", "Prints where the parts and the configured TAGWRITE.EXE are.\n", where},
+     "arj, arc, jlha, ImageMagick and sox.\n", sample, nullptr},
+    {"where", "where", "Prints where the parts and the configured TAGWRITE.EXE are.\n", where, nullptr},
 };
 
 void usage(std::FILE* to) {
@@ -193,9 +175,7 @@ const Command* find(const std::string& name) {
 int command_help(const Command& command) {
     std::printf("Usage: tagwright %s\n%s", command.synopsis, command.help);
     std::fflush(stdout);
-    if (command.run == walk) return become_part("filemgr", {"--help"});
-    if (command.run == setup) return become_part("twsetup", {"--help"});
-    return 0;
+    return command.part ? become_part(command.part, {"--help"}) : 0;
 }
 
 }  // namespace
@@ -230,6 +210,8 @@ int main(int argc, char** argv) {
         return exit_usage;
     }
     Arguments rest(arguments.begin() + 1, arguments.end());
-    if (asks_help(rest)) return command_help(*command);
+    if (asks(rest, {"-h", "--help"})) return command_help(*command);
+    // The part's version, before anything is made.
+    if (command->part && asks(rest, {"--version"})) return become_part(command->part, {"--version"});
     return command->run(rest);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "tools/tagwright/places.h"
 
@@ -26,6 +27,23 @@ std::vector<char*> argv_of(const std::string& program, const std::vector<std::st
 }
 
 bool parts_dir_fits_block() { return parts_dir().size() + 1 <= block_text_capacity; }
+
+// The folder the user's variable maps the parts' drive to; empty when none (an
+// empty value maps nothing).
+std::string users_parts_drive() {
+    const char* value = std::getenv(parts_drive_variable);
+    return value ? value : "";
+}
+
+bool names_parts_drive(const Text& archivers) {
+    std::string_view path = archivers.view();
+    return path.size() >= 2 && path[1] == ':' && (path[0] == parts_drive[0] || path[0] == parts_drive[0] + 32);
+}
+
+bool same_folder(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
 
 }  // namespace
 
@@ -58,7 +76,22 @@ int run_part(const std::string& name, const std::vector<std::string>& arguments)
 std::string archivers_setting() { return parts_dir_fits_block() ? parts_dir() : parts_drive; }
 
 void map_parts_drive() {
-    if (!parts_dir_fits_block()) setenv(parts_drive_variable, parts_dir().c_str(), 0);
+    if (!parts_dir_fits_block() && users_parts_drive().empty()) setenv(parts_drive_variable, parts_dir().c_str(), 1);
+}
+
+bool archivers_drive_is_parts(const ConfigBlock& block, const std::string& copy) {
+    std::string users = users_parts_drive();
+    Text archivers = config_text(block.archivers_path);
+    if (parts_dir_fits_block() || users.empty() || !names_parts_drive(archivers) || same_folder(users, parts_dir()))
+        return true;
+    std::fprintf(stderr,
+                 "tagwright: %s takes its archivers from drive %c:, which stands for the adapters in %s, "
+                 "but your %s=%s names another folder, whose programs would run as the adapters.\n"
+                 "Walk without %s (tagwright maps it), or give the copy other archivers "
+                 "(tagwright setup --archivers DIR).\n",
+                 copy.c_str(), parts_drive[0], parts_dir().c_str(),
+                 parts_drive_variable, users.c_str(), parts_drive_variable);
+    return false;
 }
 
 }  // namespace tagwright

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/config_block.h"
+
 namespace tagwright {
 
 // Replaces this process by PROGRAM with ARGUMENTS; returns only when it cannot
@@ -23,5 +25,10 @@ int run_part(const std::string& name, const std::vector<std::string>& arguments)
 // the parts it starts (unless TAGWRIGHT_DRIVE_T is set already).
 std::string archivers_setting();
 void map_parts_drive();
+
+// False, after saying what to do, when the archivers of the copy's block name
+// that drive while the user's TAGWRIGHT_DRIVE_T names another folder: a walk
+// would run that folder's programs as the adapters.
+bool archivers_drive_is_parts(const ConfigBlock& block, const std::string& copy);
 
 }  // namespace tagwright
