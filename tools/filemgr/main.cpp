@@ -23,6 +23,7 @@
 #include "shared/config_block.h"
 #include "shared/text.h"
 #include "tools/filemgr/bios_keys.h"
+#include "tools/filemgr/describe.h"
 #include "tools/filemgr/display.h"
 #include "tools/filemgr/listing_write.h"
 #include "tools/filemgr/options.h"
@@ -31,27 +32,22 @@
 #include "tools/filemgr/summary.h"
 #include "tools/filemgr/tagwrite_run.h"
 #include "tools/filemgr/walk.h"
-
-extern char** environ;
+#include "tools/filemgr/walk_setup.h"
 
 namespace {
 
 using namespace filemgr;
 
-constexpr int exit_not_done = 1, exit_refused = 2, exit_interrupted = 130;
+constexpr int exit_interrupted = 130;
 // An archiver's command tail holds the path, a few letters before it and
 // " file_id.diz desc.sdi" after it, within DOS's 126 characters.
 constexpr std::size_t archiver_path_length = 99;
-constexpr std::size_t longest_dos_name = 12;
 
 int say(int code, const std::string& message) {
     std::fprintf(stderr, "filemgr: %s\n", message.c_str());
     return code;
 }
 
-std::string drive_advice(const std::string& host_folder_path) {
-    return "Map a drive letter to it: TAGWRIGHT_DRIVE_F=" + show_host(host_folder_path) + " filemgr ... F:\\";
-}
 
 // Why FILES.BBS cannot be used, in words; doing: what filemgr does with it only
 // as a plain file ("reads and writes", "shows").
@@ -110,16 +106,10 @@ std::vector<std::size_t> files_to_walk(const Walk& walk, const Listing& listing)
     return todo;
 }
 
-std::string own_folder_program(const char* argv0, const char* name) {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string own = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : argv0;
-    return own.substr(0, own.rfind('/') + 1) + name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--describe") return describe_files(argc - 1, argv + 1);
     Walk walk;
     switch (parse_options(argc, argv, walk.options)) {
         case Parsed::help_shown: return 0;
@@ -139,22 +129,9 @@ int main(int argc, char** argv) {
                                      " characters long: with a file's name, TAGWRITE's argument would pass 255 characters "
                                      "and be cut, and filemgr never acts on a cut path. " + drive_advice(walk.area));
 
-    std::string tagwrite_given = options.tagwrite.empty() ? own_folder_program(argv[0], "TAGWRITE.EXE") : options.tagwrite;
-    walk.tagwrite = host::host_path(tagwrite_given);
-    if (walk.tagwrite.empty() || access(walk.tagwrite.c_str(), X_OK) != 0)
-        return say(exit_refused, "cannot run " + show_host(tagwrite_given));
-    if (char* real = realpath(walk.tagwrite.c_str(), nullptr)) {
-        walk.tagwrite = real;
-        std::free(real);
-    }
-    // Past this length TAGWRITE cannot find its own block and would stop every
-    // file with its fatal screen.
-    if (host::dos_view(walk.tagwrite).size() > own_path_limit)
-        return say(exit_refused, "the path of " + show_host(walk.tagwrite) + " passes " + std::to_string(own_path_limit) +
-                                     " characters, and TAGWRITE finds its configuration only through a shorter one. "
-                                     "Map a drive letter to its folder: TAGWRIGHT_DRIVE_T=" +
-                                     show_host(walk.tagwrite.substr(0, walk.tagwrite.rfind('/'))) +
-                                     " filemgr --tagwrite T:\\" + walk.tagwrite.substr(walk.tagwrite.rfind('/') + 1) + " ...");
+    std::string tagwrite_given = options.tagwrite.empty() ? program_beside_self(argv[0], "TAGWRITE.EXE") : options.tagwrite;
+    std::string refused = find_tagwrite(tagwrite_given, walk.tagwrite);
+    if (!refused.empty()) return say(exit_refused, refused);
 
     // A private folder for the walk's RA folders and BIOS data areas; one that a
     // killed walk left is removed here.
@@ -165,48 +142,9 @@ int main(int argc, char** argv) {
     // RA's folder: named, else the RA variable, else a private one for each job.
     std::string ra_given = options.ra.empty() && std::getenv("RA") ? std::getenv("RA") : options.ra;
     std::size_t jobs = ra_given.empty() ? job_count(walk) : 1;
-    std::vector<std::string> environment;
-    for (char** setting = environ; *setting; ++setting) {
-        std::string text = *setting;
-        bool ours = false;
-        for (const char* name : {"RA=", "TAGWRIGHT_BDA=", "TAGWRIGHT_CONSOLE=", "TAGWRIGHT_REPORT=", "TAGWRIGHT_PARENT="})
-            ours = ours || text.rfind(name, 0) == 0;
-        if (!ours) environment.push_back(text);
-    }
     std::vector<std::unique_ptr<RaClaim>> claims;
-    walk.jobs.resize(jobs);
-    for (std::size_t k = 0; k < jobs; ++k) {
-        Job& job = walk.jobs[k];
-        std::string number = std::to_string(k + 1), ra = ra_given;
-        if (ra.empty()) {
-            ra = scratch / ("RA" + number);
-            mkdir(ra.c_str(), 0700);
-        }
-        job.ra = host_folder(ra);
-        if (job.ra.empty()) return say(exit_refused, "RA's folder " + show_host(ra) + " does not exist");
-        if (job.ra == walk.area) return say(exit_refused, "RA's folder cannot be the file area itself");
-        job.ra_for_tagwrite = dos_folder(ra, job.ra);
-        if (job.ra_for_tagwrite.size() + longest_dos_name > Text::capacity)
-            return say(exit_refused, "the path of RA's folder " + show_host(ra) + " is too long for TAGWRITE. " +
-                                         drive_advice(job.ra));
-        claims.push_back(std::make_unique<RaClaim>(job.ra));
-        if (claims.back()->busy())
-            return say(exit_not_done, "another walk is using RA's folder " + show_host(ra) +
-                                          "; one walk at a time per RA folder (give each area's walk its own with --ra)");
-        if (!claims.back()->held())
-            return say(exit_not_done, "cannot claim RA's folder " + show_host(ra) + " (" + claims.back()->error() +
-                                          "): RA's folder must be writable");
-        job.bda = scratch / ("BIOSDATA" + number);
-        job.screen = scratch / ("SCREEN" + number);
-        job.report = scratch / ("REPORT" + number);
-        if (!create_boot_area(job.bda)) return say(exit_not_done, "cannot write " + job.bda);
-        job.environment = environment;
-        for (const std::string& setting : {"RA=" + job.ra_for_tagwrite, "TAGWRIGHT_BDA=" + job.bda,
-                                           "TAGWRIGHT_CONSOLE=" + job.screen, "TAGWRIGHT_REPORT=" + job.report,
-                                           std::string(host_files::parent_variable()) + "=" + std::to_string(getpid())})
-            job.environment.push_back(setting);
-    }
-    walk.lend_terminal = jobs == 1;
+    SetUpFailure failure;
+    if (!set_up_jobs(walk, scratch.path(), ra_given, jobs, claims, failure)) return say(failure.exit_code, failure.message);
 
     walk.listing_path = host::host_path(walk.area + "/FILES.BBS");
     remove_stale_writes(walk.listing_path);

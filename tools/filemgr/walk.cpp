@@ -224,7 +224,7 @@ public:
     // TAGWRITE's screen of the file that stops it is shown at once.
     void stop(const std::string& why, bool interrupted, const AreaFile* file = nullptr) {
         std::lock_guard<std::mutex> hold(lock_);
-        if (file && !file->screen.empty()) {
+        if (file && !file->screen.empty() && walk_.print_lines) {
             std::fputs(file->screen.c_str(), stdout);
             std::fflush(stdout);
         }
@@ -234,12 +234,12 @@ public:
 
     void begin() {
         started_ = std::chrono::steady_clock::now();
-        status_.begin();
+        if (walk_.print_lines) status_.begin();
     }
     void end() {
         std::lock_guard<std::mutex> hold(lock_);
         // A file after one that stopped the walk may have ended well: its line too.
-        for (std::size_t at = printed_; at < finished_.size(); ++at)
+        for (std::size_t at = printed_; at < finished_.size() && walk_.print_lines; ++at)
             if (finished_[at]) print(at);
         status_.end();
     }
@@ -252,6 +252,7 @@ private:
     }
 
     void print_ready() {
+        if (!walk_.print_lines) return;
         while (printed_ < finished_.size() && finished_[printed_]) print(printed_++);
         std::fflush(stdout);
     }

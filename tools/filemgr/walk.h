@@ -44,6 +44,7 @@ struct Walk {
     std::set<std::string> names_on_disk;
     std::vector<Job> jobs;        // one at least; TAGWRITE runs for as many files at once
     bool lend_terminal = true;    // one job on a terminal: TAGWRITE's editor may need it
+    bool print_lines = true;      // a line a file, the progress line, a failed run's screen
     std::string stopped;          // why the walk stopped early; empty when it ended well
     bool interrupted = false;
     std::size_t done = 0;         // files walked
