@@ -41,7 +41,7 @@ constexpr std::size_t archiver_path_length = 99;
 constexpr std::size_t longest_dos_name = 12;
 
 int say(int code, const std::string& message) {
-    std::fprintf(stderr, "filemgr: %s\n", message.c_str());
+    std::fprintf(stderr, "filemgr: %s\n", show_host(message).c_str());  // names in it print harmlessly
     return code;
 }
 
@@ -61,7 +61,7 @@ std::string not_a_listing(const std::string& path, FileState state, const std::s
 }
 
 int show_listing(const std::string& area) {
-    std::string path = host::host_path(area + "/FILES.BBS");
+    std::string path = listing_in(area);
     PlainFile file = read_plain_file(path);
     if (file.state == FileState::missing) return say(exit_not_done, show_host(area) + " has no FILES.BBS");
     if (file.state != FileState::plain) return say(exit_not_done, not_a_listing(path, file.state, file.why, "shows"));
@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
     walk.area = host_folder(options.area);
     if (walk.area.empty()) return say(exit_refused, show_host(options.area) + " is not a folder");
     if (options.show) return show_listing(walk.area);
+    if (std::string why = beyond_dos_view(options.area, walk.area); !why.empty()) return say(exit_refused, "the area: " + why);
 
     walk.area_for_tagwrite = dos_folder(options.area, walk.area);
     if (walk.area_for_tagwrite.size() + longest_dos_name > Text::capacity)
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
         walk.tagwrite = real;
         std::free(real);
     }
+    if (std::string why = beyond_dos_view(tagwrite_given, walk.tagwrite); !why.empty()) return say(exit_refused, "TAGWRITE: " + why);
     // Past this length TAGWRITE cannot find its own block and would stop every
     // file with its fatal screen.
     if (host::dos_view(walk.tagwrite).size() > own_path_limit)
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
     walk.ra = host_folder(ra_given);
     if (walk.ra.empty()) return say(exit_refused, "RA's folder " + show_host(ra_given) + " does not exist");
     if (walk.ra == walk.area) return say(exit_refused, "RA's folder cannot be the file area itself");
+    if (std::string why = beyond_dos_view(ra_given, walk.ra); !why.empty()) return say(exit_refused, "RA's folder: " + why);
     walk.ra_for_tagwrite = dos_folder(ra_given, walk.ra);
     if (walk.ra_for_tagwrite.size() + longest_dos_name > Text::capacity)
         return say(exit_refused, "the path of RA's folder " + show_host(ra_given) + " is too long for TAGWRITE. " +
@@ -167,7 +170,7 @@ int main(int argc, char** argv) {
     walk.child_environment.push_back("RA=" + walk.ra_for_tagwrite);
     walk.child_environment.push_back("TAGWRIGHT_BDA=" + walk.bda);
 
-    walk.listing_path = host::host_path(walk.area + "/FILES.BBS");
+    walk.listing_path = listing_in(walk.area);
     remove_stale_writes(walk.listing_path);
     AreaScan scan = scan_area(walk.area, options.naming, Text::capacity - walk.area_for_tagwrite.size());
     walk.files = std::move(scan.files);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "tools/filemgr/display.h"
+
 namespace filemgr {
 
 bool on_terminal() {
@@ -24,7 +26,7 @@ void StatusLine::begin() {
 
 void StatusLine::show(std::size_t done, std::size_t all, const std::string& name) {
     if (!rows) return;
-    std::string line = "filemgr: " + std::to_string(done) + " of " + std::to_string(all) + " files done; " + name;
+    std::string line = "filemgr: " + std::to_string(done) + " of " + std::to_string(all) + " files done; " + show_host(name);
     if (line.size() > static_cast<std::size_t>(columns - 1)) line.resize(static_cast<std::size_t>(columns - 1));
     std::printf("\x1b[0m\x1b" "7\x1b[%d;1H\x1b[2K\x1b[7m%s\x1b[0m\x1b" "8", rows, line.c_str());
     std::fflush(stdout);

@@ -12,6 +12,7 @@
 #include "shared/file_manager_contract.h"
 #include "tools/filemgr/bios_keys.h"
 #include "tools/filemgr/display.h"
+#include "tools/filemgr/import_fit.h"
 #include "tools/filemgr/key_protocol.h"
 #include "tools/filemgr/paths.h"
 #include "tools/filemgr/status_line.h"
@@ -132,6 +133,7 @@ public:
         file.imported = true;
         file.source = source_of(file.name, walk_.witness);
         drop_foreign_lines(file);
+        if (settle_cut_import(file, before)) return true;
         if (file.now == before) return true;  // unchanged: every byte stays, whatever its length
         file.capped = cut_to_limits(file.now) || capped || file.capped;
         return true;
@@ -146,6 +148,7 @@ private:
 std::string outcome_of(const AreaFile& file) {
     if (file.write_failed) return "not described: TAGWRITE could not write its description (its message above says why)";
     if (file.looks_like_placeholder) return "kept: TAGWRITE takes its description for the placeholder";
+    if (file.kept_whole) return "kept: its entry holds a line longer than TAGWRITE reads";
     return file.imported ? file.source : "unchanged";
 }
 
@@ -247,7 +250,7 @@ void walk_area(Walk& walk) {
             break;
         }
         if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == contract::write_failed_exit_code) file.write_failed = true;
-        if (walk.options.verbose) std::printf("%s: %s\n", file.name.c_str(), key_list(keys).c_str());
+        if (walk.options.verbose) std::printf("%s: %s\n", show_host(file.name).c_str(), key_list(keys).c_str());
         KeyOutcome outcome = protocol.obey(keys, actions);
         if (!outcome.ok) {
             walk.stopped = outcome.error;
@@ -258,7 +261,7 @@ void walk_area(Walk& walk) {
             walk.done += until - cursor;
             runs = 0;
             for (std::size_t k = cursor; k < until; ++k)
-                std::printf("%zu/%zu %s: %s\n", k + 1, walk.files.size(), walk.files[k].name.c_str(), outcome_of(walk.files[k]).c_str());
+                std::printf("%zu/%zu %s: %s\n", k + 1, walk.files.size(), show_host(walk.files[k].name).c_str(), outcome_of(walk.files[k]).c_str());
         }
         if (outcome.ended) break;
     }
