@@ -158,6 +158,7 @@ bool write_changes(const std::string& path, const host_files::FileIdentity& read
     if (!host_files::replace_file(path, render_listing(listing, names, descriptions, changed), reason,
                                   host_files::AtLink::replace_target, host_files::Durability::flushed, &now.identity)) {
         counts = WriteCounts();
+        for (AreaFile& file : files) file.respelled = false;
         error = reason + "; " + show_host(path) + " is left as it was";
         return false;
     }
