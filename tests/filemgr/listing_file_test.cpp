@@ -201,13 +201,6 @@ TEST(EntryLines, LongNamesStandAsTheyAreAndNamesWithBlanksInQuotes) {
         if (filemgr::is_empty(c.description)) EXPECT_TRUE(filemgr::is_empty(back.descriptions[0])) << c.name;
         else EXPECT_EQ(back.descriptions[0], filemgr::as_listed(c.name, c.description)) << c.name;
     }
-    // A long name leaves less of its 255-character line; the rest goes on the next.
-    std::string name(200, 'n'), text(100, 't');
-    std::vector<std::string> lines = filemgr::entry_lines(name, {text});
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].size(), 255u);
-    Parsed back = parse(lines[0] + "\r\n" + lines[1] + "\r\n", {name});
-    EXPECT_EQ(back.descriptions[0][0] + back.descriptions[0][1], text);
 }
 
 TEST(ParseListing, AnEntryOfAnotherFileOnDiskEndsTheDescriptionAboveIt) {
@@ -243,4 +236,47 @@ TEST(RenderListing, AChangedEntryIsWrittenAnewAndReadsBackTheSame) {
 TEST(RenderListing, AnEntryWrittenIntoAnEmptyListing) {
     Parsed p = parse("", {"A.ZIP"});
     EXPECT_EQ(filemgr::render_listing(p.listing, {"A.ZIP"}, {{"ay"}}, {true}), "A.ZIP        ay\r\n");
+}
+
+// An entry in another letter case is a file's only when no other file can claim
+// it: none has its exact spelling on disk, and the file has no entry of its own.
+TEST(ParseListing, AnEntryInAnotherCaseIsTakenOnlyWhenNothingElseClaimsIt) {
+    struct Case {
+        std::vector<std::string> names;
+        std::set<std::string> on_disk;
+        std::string bytes;
+        std::vector<Description> expected;
+    } cases[] = {
+        {{"game.zip"}, {"game.zip"}, "GAME.ZIP     Old entry\r\n", {{"Old entry"}}},
+        {{"game.zip", "GAME.ZIP"}, {"game.zip", "GAME.ZIP"}, "GAME.ZIP     Old entry\r\n", {{}, {"Old entry"}}},
+        {{"game.zip", "GAME.ZIP"}, {"game.zip", "GAME.ZIP"}, "Game.Zip     Neither\r\n", {{}, {}}},
+        {{"game.zip"}, {"game.zip"}, "GAME.ZIP     In capitals\r\ngame.zip     Own spelling\r\n", {{"Own spelling"}}},
+        // Under --dos-names the walk names the file in capitals; its host spelling is no other file.
+        {{"GAME.ZIP"}, {"game.zip"}, "game.zip     As on disk\r\n", {{"As on disk"}}},
+    };
+    for (const Case& c : cases) {
+        std::string tail;
+        std::vector<Description> descriptions;
+        filemgr::parse_listing(filemgr::split_lines(c.bytes, tail), tail, c.names, descriptions, nullptr, &c.on_disk);
+        EXPECT_EQ(descriptions, c.expected) << c.bytes;
+    }
+}
+
+// However long the name, an entry written for a description reads back as that
+// description: a first line that does not fit after the name stands on the next.
+TEST(EntryLines, ALongNamesFirstLineReadsBackWholeNeverSplitInsideItsTag) {
+    for (std::size_t length : {200u, 240u, 244u, 248u, 252u})
+        for (const std::string& name : {std::string(length - 4, 'n') + ".gif", std::string(length - 5, 'n') + " .gif"})
+            for (const Description& description :
+                 {Description{"[640x480x256]"}, Description{"[12.0sec@22050Hz] Birds", "at dawn"}, Description{std::string(250, 'x')}}) {
+                std::vector<std::string> lines = filemgr::entry_lines(name, description);
+                std::string bytes;
+                for (const std::string& line : lines) {
+                    EXPECT_LE(line.size(), 255u) << name.size();
+                    bytes += line + "\r\n";
+                }
+                Parsed back = parse(bytes, {name});
+                if (description[0].size() <= 242) EXPECT_EQ(back.descriptions[0], description) << bytes;
+                else EXPECT_EQ(back.descriptions[0][0] + back.descriptions[0][1], description[0]) << bytes;
+            }
 }

@@ -221,7 +221,7 @@ TEST_F(Walk, DescribesAWholeAreaFromEverySource) {
 
     // A second walk over the same area changes nothing.
     std::string after_first = listing();
-    RunResult again = filemgr();
+    RunResult again = filemgr({"--dos-names"});
     ASSERT_EQ(again.exit_code, 0) << again.output;
     EXPECT_EQ(listing(), after_first);
     EXPECT_NE(again.output.find("FILES.BBS: nothing to change"), std::string::npos) << again.output;
@@ -868,9 +868,9 @@ TEST_F(Walk, EveryNameOfALinuxAreaIsDescribedUnderItsOwnSpelling) {
         "; uploaded by the sysop, do not remove\r\n"
         "\"Caf\xC3\xA9 del Mar - demo.zip\" CAFE DEL MAR demo\r\n"
         "\"JUHO - Ihana paiva.mod\" IBM/Amiga Music Module: Ihana paiva\r\n"
-        "NEW.GIF      [640x480x256]\r\n"
         "\"Star Trader v2.1.zip\" STAR TRADER v2.1\r\n"
         "             Space trading\r\n"
+        "new.gif      [640x480x256]\r\n"
         "pluck-pcm24.wav [10.0sec@22050Hz]\r\n"
         "\"sunset photo.gif\" [640x480x256]\r\n";
 
@@ -1011,4 +1011,208 @@ TEST_F(Walk, SigkillDuringTheWriteLeavesTheOldOrTheNewListingWholeAndNoStrayFile
     std::printf("SIGKILL rounds: %d left the old listing, %d the new one, %d a temporary file\n", old_seen, new_seen,
                 temporary_left);
     std::fflush(stdout);
+}
+
+namespace {
+
+// Words w1 w2 ... as long as asked, at least.
+std::string words_of_length(std::size_t length, int& count) {
+    std::string text;
+    for (count = 1; text.size() < length; ++count) text += (text.empty() ? "w" : " w") + std::to_string(count);
+    --count;
+    return text;
+}
+
+std::size_t longest_line(const std::string& bytes) {
+    std::size_t longest = 0, at = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) longest = std::max(longest, end - at);
+    return longest;
+}
+
+std::size_t occurrences(const std::string& bytes, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = bytes.find(part); at != std::string::npos; at = bytes.find(part, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+// A name holding a C1 control (U+0080 to U+009F; U+009B opens a control sequence
+// as ESC [ does) is left out as a C0 control is; every name the walk prints (the
+// progress lines, the keys, the summary) is shown harmlessly.
+TEST_F(Walk, NamesWithControlCharactersAreLeftOutAndEveryNamePrintsHarmlessly) {
+    configure();
+    write_file(area + "/csi\xC2\x9B" "2J.zip", archive("PK\x03\x04", "Clears the screen\r\n"));
+    write_file(area + "/nel\xC2\x85line.zip", archive("PK\x03\x04", "Next line\r\n"));
+    write_file(area + "/\xE2\x80\xAE" "fig.gif", gif_640x480x256());  // a right-to-left override, walked
+    write_file(area + "/caf\xC3\xA9.gif", gif_640x480x256());
+    RunResult walk = filemgr();
+    ASSERT_EQ(walk.exit_code, 0) << walk.output;
+    EXPECT_EQ(listing(), "caf\xC3\xA9.gif    [640x480x256]\r\n\xE2\x80\xAE" "fig.gif   [640x480x256]\r\n") << listing();
+    for (const char* line : {"    csi\\xC2\\x9B2J.zip holds a control character\n", "    nel\\xC2\\x85line.zip holds a control character\n",
+                             "\\xE2\\x80\\xAE" "fig.gif: picture\n", "\\xE2\\x80\\xAE" "fig.gif: Alt-B, Enter, Alt-F3\n",
+                             "caf\xC3\xA9.gif: picture\n", "  left out   2\n"})
+        EXPECT_NE(walk.output.find(line), std::string::npos) << line << walk.output;
+    for (const char* raw : {"\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE"}) EXPECT_EQ(walk.output.find(raw), std::string::npos) << walk.output;
+}
+
+// An entry line longer than TAGWRITE reads (255 characters) keeps every byte when
+// a tag is added: filemgr puts the tag in front of the whole line. An entry whose
+// new description cannot be told from what TAGWRITE cut is kept and reported.
+TEST_F(Walk, EntryLinesLongerThanTagwriteReadsLoseNoText) {
+    configure();
+    struct Entry {
+        std::string name, prefix;  // prefix: the entry line up to its description
+        std::size_t length;        // of the description
+    } entries[] = {
+        {"PIC.GIF", "PIC.GIF      ", 305},
+        {std::string(97, 'L') + ".gif", std::string(97, 'L') + ".gif ", 250},
+        {"BIG.GIF", "BIG.GIF      ", 70000},
+        {"FULL.GIF", "FULL.GIF     ", 242},  // a line of 255: the tag pushes it past 255
+    };
+    std::string bbs;
+    std::vector<int> counts;
+    for (const Entry& entry : entries) {
+        write_file(area + "/" + entry.name, gif_640x480x256());
+        int count = 0;
+        bbs += entry.prefix + words_of_length(entry.length, count) + "\r\n";
+        counts.push_back(count);
+    }
+    std::string kept_line = "GAME.ZIP     " + std::string(300, '=') + " the sysop's own words";
+    write_file(area + "/GAME.ZIP", archive("PK\x03\x04", "From the archive\r\n"));
+    bbs += kept_line + "\r\n";
+    write_file(area + "/FILES.BBS", bbs);
+
+    RunResult walk = filemgr();
+    EXPECT_EQ(walk.exit_code, 1) << walk.output.substr(0, 3000);  // GAME.ZIP did not get the archive's description
+    std::string after = listing();
+    for (std::size_t e = 0; e < std::size(entries); ++e) {
+        int count = 0;
+        std::string words = words_of_length(entries[e].length, count);
+        if (e < 3) {
+            EXPECT_NE(after.find(entries[e].prefix + "[640x480x256] " + words + "\r\n"), std::string::npos) << entries[e].name;
+        } else {
+            // Written anew within 255 characters a line, every word there.
+            EXPECT_NE(after.find(entries[e].prefix + "[640x480x256] w1 w2 "), std::string::npos) << after;
+            EXPECT_NE(after.find(" w" + std::to_string(counts[e]) + "\r\n"), std::string::npos) << after;
+        }
+        for (int word = 1; word <= counts[e]; word += 97)
+            EXPECT_NE(after.find("w" + std::to_string(word)), std::string::npos) << entries[e].name << " w" << word;
+    }
+    EXPECT_NE(after.find(kept_line + "\r\n"), std::string::npos);
+    EXPECT_NE(walk.output.find("GAME.ZIP: its entry in FILES.BBS holds a line longer than the 255 characters TAGWRITE reads"),
+              std::string::npos) << walk.output.substr(0, 3000);
+    EXPECT_NE(walk.output.find("GAME.ZIP: kept: its entry holds a line longer than TAGWRITE reads\n"), std::string::npos);
+
+    RunResult again = filemgr();
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_EQ(listing(), after);
+}
+
+// A long name leaves little of its 255-character entry line: a first line that
+// does not fit stands whole on the next line, and no walk adds its tag again.
+TEST_F(Walk, LongNamesGetTheirTagOnceWalkAfterWalk) {
+    configure();
+    std::string japanese;
+    for (int i = 0; i < 80; ++i) japanese += "\xE6\x97\xA5";
+    const std::vector<std::string> names{japanese + ".gif", std::string(244, 'a') + ".wav",
+                                         std::string(120, 'b') + " " + std::string(127, 'c') + ".gif",
+                                         std::string(200, 'd') + ".gif"};
+    write_file(area + "/" + names[0], gif_640x480x256());
+    write_file(area + "/" + names[1], wav_10s_22050());
+    write_file(area + "/" + names[2], gif_640x480x256());
+    write_file(area + "/" + names[3], gif_640x480x256());
+    ASSERT_EQ(names[0].size(), 244u);
+    ASSERT_EQ(names[2].size(), 252u);
+    // A hand-written entry with a first line that the name leaves no room for.
+    write_file(area + "/FILES.BBS", names[3] + " Harbour at dawn, from the old lighthouse\r\n");
+    // The area as a drive, so that the 252-byte name fits TAGWRITE's argument.
+    std::vector<std::string> environment{"RA=", "TAGWRIGHT_BDA=", "TAGWRIGHT_DRIVE_F=" + area};
+    std::vector<std::string> command{"--ra", ra, "--tagwrite", tagwrite, "F:\\"};
+    std::vector<std::string> after;
+    for (int round = 0; round < 3; ++round) {
+        RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", command, environment);
+        ASSERT_EQ(walk.exit_code, 0) << walk.output;
+        EXPECT_EQ(walk.output.find("left out   1"), std::string::npos) << walk.output;
+        after.push_back(listing());
+    }
+    EXPECT_EQ(after[1], after[0]);
+    EXPECT_EQ(after[2], after[0]);
+    EXPECT_LE(longest_line(after[0]), 255u) << after[0];
+    EXPECT_EQ(occurrences(after[0], "[640x480x256]"), 3u) << after[0];
+    EXPECT_EQ(occurrences(after[0], "[10.0sec@22050Hz]"), 1u) << after[0];
+    EXPECT_NE(after[0].find(names[0] + "\r\n" + std::string(13, ' ') + "[640x480x256]\r\n"), std::string::npos) << after[0];
+    EXPECT_NE(after[0].find("\"" + names[2] + "\"\r\n" + std::string(13, ' ') + "[640x480x256]\r\n"), std::string::npos);
+    EXPECT_NE(after[0].find(names[3] + "\r\n" + std::string(13, ' ') +
+                            "[640x480x256] Harbour at dawn, from the old lighthouse\r\n"),
+              std::string::npos) << after[0];
+}
+
+// Each name is written as it is on disk; an entry in another case is the file's
+// only while no file has the entry's own spelling, and it is respelled as the
+// file is, so that files uploaded later in that case never take it.
+TEST_F(Walk, AFileThatDiffersOnlyInCaseNeverTakesAnotherFilesEntry) {
+    configure();
+    write_file(area + "/game.zip", archive("PK\x03\x04", "Great game\r\n"));
+    write_file(area + "/notes.txt", "notes");
+    write_file(area + "/FILES.BBS", "NOTES.TXT    The sysop's own notes\r\n");
+    RunResult first = filemgr();
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const std::string expected = "notes.txt    The sysop's own notes\r\ngame.zip     Great game\r\n";
+    EXPECT_EQ(listing(), expected);
+    EXPECT_NE(first.output.find("notes.txt: its entry in FILES.BBS named it NOTES.TXT"), std::string::npos) << first.output;
+
+    write_file(area + "/GAME.ZIP", archive("PK\x03\x04", ""));  // no description of its own
+    write_file(area + "/NOTES.TXT", "other notes");
+    RunResult second = filemgr();
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_EQ(listing(), expected);
+    for (const char* line : {" GAME.ZIP: unchanged\n", " NOTES.TXT: unchanged\n", " game.zip: archive\n", " notes.txt: listing\n",
+                             "FILES.BBS: nothing to change\n"})
+        EXPECT_NE(second.output.find(line), std::string::npos) << line << second.output;
+
+    // With a file of the entry's own spelling beside it, an entry in capitals is that file's.
+    write_file(area + "/FILES.BBS", "GAME.ZIP     The upload in capitals\r\n");
+    RunResult third = filemgr();
+    ASSERT_EQ(third.exit_code, 0) << third.output;
+    EXPECT_EQ(listing(), "GAME.ZIP     The upload in capitals\r\ngame.zip     Great game\r\n");
+}
+
+// TAGWRITE reads a backslash as a folder separator: a folder whose name holds one
+// would lead it to another folder. Such an area, RA folder or TAGWRITE is refused,
+// and nothing outside the folders given is read or written.
+TEST_F(Walk, AFolderWhoseNameHoldsABackslashIsRefusedAndNoOtherFolderIsTouched) {
+    configure();
+    std::string other = root / "new/games", odd = root / "new\\games";
+    std::filesystem::create_directories(other);
+    std::filesystem::create_directories(odd);
+    std::filesystem::create_directories(root / "ra/x");
+    std::filesystem::create_directories(root / "ra\\x");
+    for (const std::string& folder : {other, odd}) write_file(folder + "/PIC.GIF", gif_640x480x256());
+    write_file(other + "/FILES.BBS", "PIC.GIF      The other area's picture\r\n");
+    std::filesystem::create_directories(root / "tw\\dir");
+    std::filesystem::copy_file(tagwrite, root / "tw\\dir/TAGWRITE.EXE");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string folder, message;
+    } cases[] = {
+        {{"--ra", ra, "--tagwrite", tagwrite, "."}, odd, "the area: " + odd + " holds a backslash in a name"},
+        {{"--ra", ".", "--tagwrite", tagwrite, area}, root / "ra\\x", "RA's folder: " + root / "ra\\x" + " holds a backslash"},
+        {{"--ra", ra, "--tagwrite", "TAGWRITE.EXE", area}, root / "tw\\dir", "TAGWRITE: " + root / "tw\\dir/TAGWRITE.EXE"},
+        {{"--ra", ra, "--tagwrite", tagwrite, "new\\games"}, root.path(), "new\\games names two places: " + odd},
+    };
+    for (const Case& c : cases) {
+        RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", c.arguments, {"RA=", "TAGWRIGHT_BDA="}, "", c.folder);
+        EXPECT_EQ(walk.exit_code, 2) << walk.output;
+        EXPECT_NE(walk.output.find(c.message), std::string::npos) << c.message << "\n" << walk.output;
+    }
+    EXPECT_EQ(read_file(other + "/FILES.BBS"), "PIC.GIF      The other area's picture\r\n");
+    EXPECT_FALSE(test_support::exists(odd + "/FILES.BBS"));
+    EXPECT_FALSE(test_support::exists(area + "/FILES.BBS"));
+    EXPECT_TRUE(std::filesystem::is_empty(root / "ra/x"));
+    // The area reached as "new/games" is an ordinary one.
+    RunResult plain = test_support::run(test_support::bin_dir() + "/filemgr", {"--ra", ra, "--tagwrite", tagwrite, "new/games"},
+                                        {"RA=", "TAGWRIGHT_BDA="}, "", root.path());
+    EXPECT_EQ(plain.exit_code, 0) << plain.output;
+    EXPECT_EQ(read_file(other + "/FILES.BBS"), "PIC.GIF      [640x480x256] The other area's picture\r\n");
 }

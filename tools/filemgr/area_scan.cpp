@@ -28,6 +28,14 @@ bool valid_utf8(const std::string& s) {
     return true;
 }
 
+// U+0080 to U+009F, the C1 controls: a terminal acts on them (U+009B opens a
+// control sequence as ESC [ does). The name is valid UTF-8.
+bool holds_c1_control(const std::string& s) {
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) == 0xC2 && static_cast<unsigned char>(s[i + 1]) <= 0x9F) return true;
+    return false;
+}
+
 // Names that differ from another one only in letter case.
 std::set<std::string> case_twins(const std::vector<std::string>& names) {
     std::map<std::string, int> seen;
@@ -62,6 +70,7 @@ std::string not_walkable(const std::string& name) {
     // TAGWRITE sees paths as DOS does, where a backslash separates folders.
     if (name.find('\\') != std::string::npos) return "holds a backslash, which TAGWRITE reads as a folder separator";
     if (!valid_utf8(name)) return "is not valid UTF-8";
+    if (holds_c1_control(name)) return "holds a control character";
     return "";
 }
 
@@ -99,9 +108,7 @@ AreaScan scan_area(const std::string& folder, Naming naming, std::size_t room) {
             }
             file.name = upper(name);
         } else {
-            // A DOS name stands in capitals, as DOS and the entries it wrote show it,
-            // unless another name differs only in case: then each keeps its own.
-            file.name = not_8_3(name).empty() && !twins.count(name) ? upper(name) : name;
+            file.name = name;  // as it is on disk: capitals would name another file there
         }
         scan.files.push_back(file);
     }

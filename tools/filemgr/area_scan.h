@@ -26,6 +26,11 @@ struct AreaFile {
     bool write_failed = false;            // TAGWRITE could not write its description
     bool walked = false;                  // TAGWRITE ran for it to the end
     std::string screen;                   // TAGWRITE's screen, when it is to be shown
+    std::string listed_as;  // the name its entry is spelled with, when that differs in letter case
+    bool respelled = false;  // its entry now spells the name as the file does
+    bool entry_cut = false;  // its entry holds a line longer than TAGWRITE reads (255 characters)
+    std::string in_front;    // text TAGWRITE put in front of such an entry, for filemgr to put there whole
+    bool kept_whole = false;  // such an entry was kept as it stands: what TAGWRITE changed could not be told
 };
 
 struct LeftOut {

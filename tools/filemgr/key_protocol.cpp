@@ -5,6 +5,7 @@
 
 #include "shared/file_manager_contract.h"
 #include "tools/filemgr/bios_keys.h"
+#include "tools/filemgr/display.h"
 
 namespace filemgr {
 namespace {
@@ -29,7 +30,7 @@ KeyOutcome KeyProtocol::obey(const std::vector<std::uint16_t>& keys, KeyActions&
     const std::string run_for = cursor_ < names_.size() ? names_[cursor_] : std::string("?");
     auto fail = [&](const std::string& what) {
         outcome.ok = false;
-        outcome.error = run_for + ": protocol error: " + what + "; TAGWRITE left " + key_list(keys);
+        outcome.error = show_host(run_for) + ": protocol error: " + what + "; TAGWRITE left " + key_list(keys);
         return outcome;
     };
     auto at = [&keys](std::size_t i) { return i < keys.size() ? keys[i] : std::uint16_t(0); };
@@ -48,7 +49,7 @@ KeyOutcome KeyProtocol::obey(const std::vector<std::uint16_t>& keys, KeyActions&
             std::string why;
             if (!actions.write_buffer(cursor_, exported_, why)) {
                 outcome.ok = false;
-                outcome.error = name + ": " + why;
+                outcome.error = show_host(name) + ": " + why;
                 return outcome;
             }
             i += std::size(export_keys);
@@ -73,7 +74,7 @@ KeyOutcome KeyProtocol::obey(const std::vector<std::uint16_t>& keys, KeyActions&
             std::string why;
             if (!actions.import_buffer(cursor_, why)) {
                 outcome.ok = false;
-                outcome.error = name + ": " + why;
+                outcome.error = show_host(name) + ": " + why;
                 return outcome;
             }
         } else if (key == next_file_key) {

@@ -6,6 +6,8 @@
 #include "shared/file_manager_contract.h"
 #include "shared/text.h"
 #include "tagwrite/listing_rules.h"
+#include "tools/filemgr/entry_owners.h"
+#include "tools/filemgr/entry_text.h"
 
 namespace filemgr {
 namespace {
@@ -36,14 +38,6 @@ std::vector<std::string> split_lines(const std::string& bytes, std::string& tail
 }
 
 namespace {
-
-// The area file whose entry the line is: its name from column 1, bare or quoted,
-// standing alone.
-int owner_of(const std::string& line, const std::map<std::string, int>& by_name) {
-    auto found = by_name.find(std::string(leading_name(line, files_bbs_default_columns)));
-    if (found == by_name.end()) return -1;
-    return listing_line_matches(line, Text(found->first), files_bbs_default_columns) ? found->second : -1;
-}
 
 // Whether TAGWRITE, on the host, reads the line as the entry of a file beside the
 // one whose description it is reading, which ends that description.
@@ -98,10 +92,17 @@ bool holds_only_stale_entries(const ListingBlock& block) {
 void append_split(std::vector<std::string>& out, const std::string& first_prefix, const std::string& text) {
     const std::string indent(name_width, ' ');
     // A long name leaves less of its entry line; TAGWRITE reads 255 characters of it.
-    std::size_t first_room = first_prefix.size() < Text::capacity ? Text::capacity - first_prefix.size() : 1;
-    std::size_t at = std::min(first_room, text.size());
+    std::size_t at = std::min(room_after(first_prefix.size()), text.size());
     out.push_back(first_prefix + text.substr(0, at));
     for (; at < text.size(); at += room_per_line) out.push_back(indent + text.substr(at, room_per_line));
+}
+
+// A first line that a long name leaves too little room for stands whole on the
+// next line (cut only where no line could hold it), so that no tag at its start is
+// split, and TAGWRITE finds it again as it wrote it.
+bool stands_below(const std::string& name, const std::string& first_line) {
+    std::size_t room = room_after(entry_prefix(name).size());
+    return room < room_per_line && first_line.size() > room;
 }
 
 }  // namespace
@@ -113,8 +114,7 @@ bool is_empty(const Description& description) {
 Listing parse_listing(const std::vector<std::string>& lines, std::string tail, const std::vector<std::string>& names,
                       std::vector<Description>& descriptions, std::vector<Description>* foreign,
                       const std::set<std::string>* on_disk) {
-    std::map<std::string, int> by_name;
-    for (std::size_t i = 0; i < names.size(); ++i) by_name.emplace(names[i], static_cast<int>(i));
+    EntryOwners owners(names, lines, on_disk);
     descriptions.assign(names.size(), Description());
     if (foreign) foreign->assign(names.size(), Description());
 
@@ -135,17 +135,16 @@ Listing parse_listing(const std::vector<std::string>& lines, std::string tail, c
                 (*foreign)[static_cast<std::size_t>(reader)].push_back(continued);
         if (own >= 0 && kind == ContinuationKind::indented) {
             listing.blocks[static_cast<std::size_t>(entry)].lines.push_back(line);
-            descriptions[static_cast<std::size_t>(own)].push_back(continued);
+            descriptions[static_cast<std::size_t>(own)].push_back(whole_indented_text(line));
             continue;
         }
         entry = -1;
-        int owner = owner_of(line, by_name);
+        int owner = owners.owner_of(line);
         if (owner >= 0) {
             // TAGWRITE looks a name up at its first line, wherever that stands.
-            by_name.erase(names[static_cast<std::size_t>(owner)]);
+            owners.take(owner);
             listing.blocks.push_back({{line}, owner});
-            descriptions[static_cast<std::size_t>(owner)].push_back(std::string(
-                listing_entry_text(text, Text(names[static_cast<std::size_t>(owner)]), files_bbs_default_columns).view()));
+            descriptions[static_cast<std::size_t>(owner)].push_back(whole_entry_text(line, std::string(entry_spelling(line))));
             entry = static_cast<int>(listing.blocks.size()) - 1;
             readers.push_back(owner);
         } else if (!listing.blocks.empty() && listing.blocks.back().owner < 0) {
@@ -154,6 +153,9 @@ Listing parse_listing(const std::vector<std::string>& lines, std::string tail, c
             listing.blocks.push_back({{line}, -1});
         }
     }
+    for (const ListingBlock& block : listing.blocks)
+        if (block.owner >= 0 && description_starts_below(block.lines, std::string(entry_spelling(block.lines[0]))))
+            descriptions[static_cast<std::size_t>(block.owner)].erase(descriptions[static_cast<std::size_t>(block.owner)].begin());
     return listing;
 }
 
@@ -165,11 +167,13 @@ std::vector<std::string> entry_lines(const std::string& name, const Description&
     }
     for (std::size_t i = 0; i < description.size(); ++i) {
         const std::string& line = description[i];
-        if (i == 0 && line.empty()) {
+        std::string prefix = i == 0 ? entry_prefix(name) : std::string(name_width, ' ');
+        if (i == 0 && (line.empty() || stands_below(name, line))) {
             out.push_back(written_name(name));
-            continue;
+            if (line.empty()) continue;
+            prefix = std::string(name_width, ' ');
         }
-        append_split(out, i == 0 ? entry_prefix(name) : std::string(name_width, ' '), line.substr(0, Text::capacity));
+        append_split(out, prefix, line);
     }
     return out;
 }

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include "platform/host/file_replace.h"
+#include "shared/text.h"
+#include "tools/filemgr/entry_owners.h"
+#include "tools/filemgr/entry_text.h"
 #include "tools/filemgr/display.h"
 
 namespace filemgr {
@@ -37,6 +40,27 @@ std::string unwritable(const std::string& path, const PlainFile& now, const host
         return shown + " became a symbolic link to another file during the walk; filemgr writes through a link only "
                        "into the FILES.BBS it read at the walk's start";
     return "";
+}
+
+// Entries that change in their own lines rather than written anew: a tag put in
+// front of an entry with lines longer than 255 characters (every byte of them
+// kept), and a name respelled as the file spells it. A file whose entry is
+// written anew gets its own spelling anyway.
+void keep_entries_whole(Listing& listing, std::vector<AreaFile>& files, std::vector<bool>& changed, WriteCounts& counts) {
+    for (ListingBlock& block : listing.blocks) {
+        if (block.owner < 0) continue;
+        std::size_t i = static_cast<std::size_t>(block.owner);
+        AreaFile& file = files[i];
+        std::string spelled(entry_spelling(block.lines.front()));
+        file.respelled = spelled != file.name;
+        if (changed[i]) {
+            if (file.in_front.empty() || !put_in_front(block.lines, spelled, file.in_front)) continue;
+            changed[i] = false;  // counted as changed already
+        } else if (file.respelled) {
+            ++counts.changed;
+        }
+        respell_entry(block.lines.front(), file.name);
+    }
 }
 
 }  // namespace
@@ -76,6 +100,13 @@ ListingRead read_listing(const std::string& path, std::vector<AreaFile>& files, 
         files[i].before = files[i].now = descriptions[i];
         files[i].foreign = foreign[i];
     }
+    for (const ListingBlock& block : read.listing.blocks) {
+        if (block.owner < 0) continue;
+        AreaFile& owner = files[static_cast<std::size_t>(block.owner)];
+        std::string spelled(entry_spelling(block.lines.front()));
+        if (spelled != owner.name) owner.listed_as = spelled;
+        for (const std::string& line : block.lines) owner.entry_cut = owner.entry_cut || line.size() > Text::capacity;
+    }
     return read;
 }
 
@@ -83,7 +114,7 @@ bool write_changes(const std::string& path, const host_files::FileIdentity& read
                    const std::set<std::string>* on_disk, WriteCounts& counts, std::string& error) {
     counts = WriteCounts();
     bool any = false;
-    for (const AreaFile& file : files) any = any || differs(file);
+    for (const AreaFile& file : files) any = any || differs(file) || !file.listed_as.empty();
     if (!any) return true;
 
     host_files::FileLock lock(path);
@@ -120,12 +151,14 @@ bool write_changes(const std::string& path, const host_files::FileIdentity& read
         descriptions[i] = file.now;
         ++(owned[i] ? counts.changed : counts.added);
     }
+    keep_entries_whole(listing, files, changed, counts);
     if (counts.changed + counts.added == 0) return true;
     std::string reason;
     // Only into the file just read: the lock does not stop a hand that ignores it.
     if (!host_files::replace_file(path, render_listing(listing, names, descriptions, changed), reason,
                                   host_files::AtLink::replace_target, host_files::Durability::flushed, &now.identity)) {
         counts = WriteCounts();
+        for (AreaFile& file : files) file.respelled = false;
         error = reason + "; " + show_host(path) + " is left as it was";
         return false;
     }

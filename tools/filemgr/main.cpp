@@ -44,7 +44,7 @@ constexpr int exit_interrupted = 130;
 constexpr std::size_t archiver_path_length = 99;
 
 int say(int code, const std::string& message) {
-    std::fprintf(stderr, "filemgr: %s\n", message.c_str());
+    std::fprintf(stderr, "filemgr: %s\n", show_host(message).c_str());  // names in it print harmlessly
     return code;
 }
 
@@ -61,7 +61,7 @@ std::string not_a_listing(const std::string& path, FileState state, const std::s
 }
 
 int show_listing(const std::string& area) {
-    std::string path = host::host_path(area + "/FILES.BBS");
+    std::string path = listing_in(area);
     PlainFile file = read_plain_file(path);
     if (file.state == FileState::missing) return say(exit_not_done, show_host(area) + " has no FILES.BBS");
     if (file.state != FileState::plain) return say(exit_not_done, not_a_listing(path, file.state, file.why, "shows"));
@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     walk.area = host_folder(options.area);
     if (walk.area.empty()) return say(exit_refused, show_host(options.area) + " is not a folder");
     if (options.show) return show_listing(walk.area);
+    if (std::string why = beyond_dos_view(options.area, walk.area); !why.empty()) return say(exit_refused, "the area: " + why);
 
     walk.area_for_tagwrite = dos_folder(options.area, walk.area);
     if (walk.area_for_tagwrite.size() + longest_dos_name > Text::capacity)
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     SetUpFailure failure;
     if (!set_up_jobs(walk, scratch.path(), ra_given, jobs, claims, failure)) return say(failure.exit_code, failure.message);
 
-    walk.listing_path = host::host_path(walk.area + "/FILES.BBS");
+    walk.listing_path = listing_in(walk.area);
     remove_stale_writes(walk.listing_path);
     AreaScan scan = scan_area(walk.area, options.naming, Text::capacity - walk.area_for_tagwrite.size());
     walk.files = std::move(scan.files);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -44,6 +45,30 @@ std::string dos_folder(const std::string& given, const std::string& host_folder_
         if (c == '/') c = '\\';
     if (shown.empty() || shown.back() != '\\') shown += '\\';
     return shown;
+}
+
+std::string beyond_dos_view(const std::string& given, const std::string& real_path) {
+    if (real_path.find('\\') != std::string::npos)
+        return show_host(real_path) + " holds a backslash in a name, which TAGWRITE reads as a folder separator: it "
+                                      "would name another place. Rename it without the backslash";
+    // Given with a backslash that a Linux name holds: the sysop may mean that one.
+    if (given.find('\\') == std::string::npos || has_drive(given)) return "";
+    char* literal = realpath(given.c_str(), nullptr);
+    if (!literal) return "";
+    std::string other = literal;
+    std::free(literal);
+    if (other == real_path) return "";
+    return show_host(given) + " names two places: " + show_host(other) + " as a Linux path, and " + show_host(real_path) +
+           " as TAGWRITE reads a backslash. Give the one meant with slashes; one whose name holds a backslash cannot be walked";
+}
+
+std::string listing_in(const std::string& folder) {
+    const std::string name = "FILES.BBS";
+    std::vector<std::string> found = entries_like(folder, name);
+    std::sort(found.begin(), found.end());
+    // As the host's DOS view finds it: the name as written, else the first in byte order.
+    bool exact = std::find(found.begin(), found.end(), name) != found.end();
+    return folder + "/" + (exact || found.empty() ? name : found.front());
 }
 
 std::vector<std::string> entries_like(const std::string& folder, const std::string& name) {

@@ -19,6 +19,16 @@ std::string host_folder(const std::string& given);
 // folder in DOS view; always ending in a backslash.
 std::string dos_folder(const std::string& given, const std::string& host_folder_path);
 
+// Why TAGWRITE cannot be given the place the sysop gave (real_path: where filemgr
+// found it): a backslash in a name on its real path, which TAGWRITE's DOS view
+// reads as a separator, so that it would name another place; or a given path
+// whose backslash a Linux name holds, so that it names two places. Empty when
+// it can.
+std::string beyond_dos_view(const std::string& given, const std::string& real_path);
+
+// The folder's FILES.BBS, whatever its letter case, found in that very folder.
+std::string listing_in(const std::string& folder);
+
 // Every entry of the folder whose name equals name ignoring letter case.
 std::vector<std::string> entries_like(const std::string& folder, const std::string& name);
 

@@ -15,6 +15,7 @@
 #include "shared/file_manager_contract.h"
 #include "tools/filemgr/bios_keys.h"
 #include "tools/filemgr/display.h"
+#include "tools/filemgr/import_fit.h"
 #include "tools/filemgr/key_protocol.h"
 #include "tools/filemgr/paths.h"
 #include "tools/filemgr/status_line.h"
@@ -133,6 +134,7 @@ public:
         file.imported = true;
         file.source = source_of(file.name, job_.witness);
         drop_foreign_lines(file);
+        if (settle_cut_import(file, before)) return true;
         if (file.now == before) return true;  // unchanged: every byte stays, whatever its length
         file.capped = cut_to_limits(file.now) || capped || file.capped;
         return true;
@@ -148,6 +150,7 @@ private:
 std::string outcome_of(const AreaFile& file) {
     if (file.write_failed) return "not described: TAGWRITE could not write its description (its message above says why)";
     if (file.looks_like_placeholder) return "kept: TAGWRITE takes its description for the placeholder";
+    if (file.kept_whole) return "kept: its entry holds a line longer than TAGWRITE reads";
     return file.imported ? file.source : "unchanged";
 }
 

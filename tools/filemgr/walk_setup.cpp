@@ -52,6 +52,7 @@ std::string find_tagwrite(const std::string& given, std::string& host_path) {
         host_path = real;
         std::free(real);
     }
+    if (std::string why = beyond_dos_view(given, host_path); !why.empty()) return "TAGWRITE: " + why;
     // Past this length TAGWRITE cannot find its own block and would stop every
     // file with its fatal screen.
     if (host::dos_view(host_path).size() > own_path_limit)
@@ -81,6 +82,7 @@ bool set_up_jobs(Walk& walk, const std::string& scratch, const std::string& ra_g
         job.ra = host_folder(ra);
         if (job.ra.empty()) return fail(exit_refused, "RA's folder " + show_host(ra) + " does not exist");
         if (job.ra == walk.area) return fail(exit_refused, "RA's folder cannot be the file area itself");
+        if (std::string why = beyond_dos_view(ra, job.ra); !why.empty()) return fail(exit_refused, "RA's folder: " + why);
         job.ra_for_tagwrite = dos_folder(ra, job.ra);
         if (job.ra_for_tagwrite.size() + longest_dos_name > Text::capacity)
             return fail(exit_refused, "the path of RA's folder " + show_host(ra) + " is too long for TAGWRITE. " +
