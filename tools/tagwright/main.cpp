@@ -52,19 +52,24 @@ std::string walk_settings_dir() {
     return user;
 }
 
-int walk(const Arguments& arguments) {
-    Arguments forwarded;
+// filemgr with the configured TAGWRITE.EXE (made first when there is none), in
+// the mode given first.
+int with_configured_copy(Arguments forwarded, const Arguments& arguments) {
     if (!names_tagwrite(arguments)) {
         tagwright::ReadyCopy copy;
         if (int code = tagwright::ready_copy(walk_settings_dir(), {}, copy)) return code;
         tagwright::tell_what_was_done(copy);
         if (!tagwright::archivers_drive_is_parts(copy.block, copy.path)) return exit_not_done;
-        forwarded = {"--tagwrite", copy.path};
+        forwarded.insert(forwarded.end(), {"--tagwrite", copy.path});
     }
     forwarded.insert(forwarded.end(), arguments.begin(), arguments.end());
     tagwright::map_parts_drive();
     return become_part("filemgr", forwarded);
 }
+
+int walk(const Arguments& arguments) { return with_configured_copy({}, arguments); }
+
+int describe(const Arguments& arguments) { return with_configured_copy({"--describe"}, arguments); }
 
 int show(const Arguments& arguments) {
     Arguments forwarded{"--show"};
@@ -143,6 +148,10 @@ const Command commands[] = {
      "so. A copy whose program is cut short is refused, and so is a walk whose\n"
      "adapters' drive T: the user's TAGWRIGHT_DRIVE_T maps to another folder. These\n"
      "are the options of filemgr, the program that does it:\n\n", walk, "filemgr"},
+    {"describe", "describe [options] FILE...",
+     "Prints the description a walk would write for each FILE, and changes nothing:\n"
+     "for a BBS's upload processor or a script. With the configured TAGWRITE.EXE, as\n"
+     "walk. These are the options of filemgr --describe, which does it:\n\n", describe, "filemgr"},
     {"show", "show AREA", "Prints AREA's FILES.BBS as text (code page 437 shown as Unicode).\n", show, nullptr},
     {"setup", "setup [--system] [settings]", "Writes the settings into the configured TAGWRITE.EXE; --system: the\n"
      "system-wide one (root only). A missing copy, or one without settings, gets the\n"
@@ -175,6 +184,7 @@ const Command* find(const std::string& name) {
 int command_help(const Command& command) {
     std::printf("Usage: tagwright %s\n%s", command.synopsis, command.help);
     std::fflush(stdout);
+    if (command.run == describe) return become_part(command.part, {"--describe", "--help"});
     return command.part ? become_part(command.part, {"--help"}) : 0;
 }
 
