@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "tests/adapters/archive_fixtures.h"
+#include "tests/adapters/sqz_hyp_fixtures.h"
 #include "tests/support/test_support.h"
 #include "tools/adapters/hyp_reader.h"
 #include "tools/adapters/sqz_reader.h"
@@ -49,51 +50,12 @@ MemberRead read_member(Reader reader, const std::string& archive, const std::str
     return read;
 }
 
-// The first member of an SQZ archive: its block starts at 8 with the header
-// length H, the sum of the H header bytes, then the header (method, packed and
-// original size, time, attribute, CRC-32, name).
-constexpr std::size_t sqz_first = 8;
-
-std::uint8_t byte_sum(std::string_view bytes) {
-    std::uint8_t sum = 0;
-    for (char c : bytes) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(c));
-    return sum;
-}
-
-void fix_sqz_sum(std::string& archive) {
-    std::size_t length = static_cast<std::uint8_t>(archive[sqz_first]);
-    archive[sqz_first + 1] = static_cast<char>(byte_sum(std::string_view(archive).substr(sqz_first + 2, length)));
-}
-
-std::string sqz_renamed(std::string archive, const std::string& name) {
-    std::size_t length = static_cast<std::uint8_t>(archive[sqz_first]);
-    std::string header = archive.substr(sqz_first + 2, 18) + name;
-    archive.replace(sqz_first, 2 + length, std::string(1, static_cast<char>(header.size())) + '\0' + header);
-    fix_sqz_sum(archive);
-    return archive;
-}
-
-void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-// A HYP member header: 0x1A, method, version, packed size, original size, time,
-// checksum of the stored bytes, attribute, name length, name. Renaming touches
-// no checksum.
-std::string hyp_renamed(std::string archive, std::size_t member, const std::string& name) {
-    std::size_t length = static_cast<std::uint8_t>(archive[member + 21]);
-    archive.replace(member + 21, 1 + length, std::string(1, static_cast<char>(name.size())) + name);
-    return archive;
-}
-
-std::uint32_t hyp_checksum(std::string_view bytes) {
-    std::uint32_t sum = 0;
-    for (char c : bytes) {
-        sum += static_cast<std::uint8_t>(c);
-        sum = sum << 1 | sum >> 31;
-    }
-    return sum;
-}
+using fixtures::fix_sqz_sum;
+using fixtures::hyp_checksum;
+using fixtures::hyp_renamed;
+using fixtures::put32;
+using fixtures::sqz_first;
+using fixtures::sqz_renamed;
 
 struct RealCase {
     const char* file;
@@ -206,8 +168,9 @@ TEST(OwnReaders, GiveNothingOfDamagedEncryptedOrUnknownMembers) {
         // Member B's stream, its checksum made to match: one symbol changed.
         {"compressed data changed, checksum fixed", adapters::read_hyp_member, "STORED.HYP",
          [](std::string& a) {
-             a[0x31] ^= 0x04;
-             put32(a, 0x1A + 16, hyp_checksum(std::string_view(a).substr(0x31, 10)));
+             const std::size_t b = fixtures::hyp_member_b, data = b + 22 + 1;
+             a[data] ^= 0x04;
+             put32(a, b + 16, hyp_checksum(std::string_view(a).substr(data, 10)));
          },
          "B", MemberRead::damaged},
     };
@@ -237,15 +200,16 @@ TEST(OwnReaders, ReadCutArchivesOnlyUpToWholeMembers) {
                      shown(expected))
             << cut;
     }
-    // STORED.HYP: members A at 0, B at 26, C at 59, 86 bytes in all. A lone
-    // Ctrl-Z behind a whole member reads as the padding of a file transfer.
+    // STORED.HYP: members A, B and C. A lone Ctrl-Z behind a whole member reads as
+    // the padding of a file transfer.
     std::string hyp = real("STORED.HYP");
+    const std::size_t b = fixtures::hyp_member_b, c = fixtures::hyp_member_c;
     for (std::size_t cut = 0; cut < hyp.size(); ++cut) {
-        bool whole = cut == 26 || cut == 27 || cut == 59 || cut == 60;
-        MemberRead a = whole ? MemberRead::taken : MemberRead::damaged;
-        MemberRead c = whole ? MemberRead::absent : MemberRead::damaged;
-        EXPECT_STREQ(shown(read_member(adapters::read_hyp_member, hyp.substr(0, cut), "A", bytes)), shown(a)) << cut;
-        EXPECT_STREQ(shown(read_member(adapters::read_hyp_member, hyp.substr(0, cut), "C", bytes)), shown(c)) << cut;
+        bool whole = cut == b || cut == b + 1 || cut == c || cut == c + 1;
+        MemberRead first = whole ? MemberRead::taken : MemberRead::damaged;
+        MemberRead last = whole ? MemberRead::absent : MemberRead::damaged;
+        EXPECT_STREQ(shown(read_member(adapters::read_hyp_member, hyp.substr(0, cut), "A", bytes)), shown(first)) << cut;
+        EXPECT_STREQ(shown(read_member(adapters::read_hyp_member, hyp.substr(0, cut), "C", bytes)), shown(last)) << cut;
     }
 }
 
@@ -302,7 +266,7 @@ TEST(OwnReaders, FindARenamedDescriptionInAnyLetterCase) {
     std::string sqz = sqz_renamed(real("LICM1.SQZ"), "file_id.diz");
     EXPECT_EQ(read_member(adapters::read_sqz_member, sqz, "FILE_ID.DIZ", bytes), MemberRead::taken);
     EXPECT_EQ(bytes, fixtures::license_text());
-    std::string hyp = hyp_renamed(real("STORED.HYP"), 26, "Desc.Sdi");
+    std::string hyp = hyp_renamed(real("STORED.HYP"), fixtures::hyp_member_b, "Desc.Sdi");
     EXPECT_EQ(read_member(adapters::read_hyp_member, hyp, "DESC.SDI", bytes), MemberRead::taken);
     EXPECT_EQ(bytes, "aaaaaaaaaaaa\r\n");
 }
