@@ -79,7 +79,10 @@ void describe(Kind kind, const Request& request) {
     struct stat st;
     if (stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     remove_abandoned_scratch_folders();
-    if (kind == Kind::sqz || kind == Kind::hyper) return read_with_own_reader(kind, archive, wanted);
+    if (kind == Kind::sqz || kind == Kind::hyper) {
+        read_with_own_reader(kind, archive, wanted);
+        return;
+    }
     if (kind == Kind::pkunzip) wanted = left_after_reading_zip(archive, wanted);
     if (wanted.empty()) return;
 

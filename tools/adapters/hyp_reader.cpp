@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t member_header_size = 22;
 constexpr std::uint8_t member_mark = 0x1A;
 enum class Method { stored, compressed };
-// Hyper's codes spend more than a byte on an entry only when they have to: data
-// over four times the limit cannot unpack within it.
+// A member's packed data is read whole: past four bytes for every byte the limit
+// allows (Hyper stores what it cannot pack) it is given up unread.
 constexpr std::uint64_t packed_per_byte = 4;
 
 struct MemberHeader {
@@ -60,7 +60,7 @@ Walk walk_archive(const ArchiveFile& file, std::string_view name, MemberHeader& 
         member.size = le32(h + 8);
         member.checksum = le32(h + 16);
         member.data = at + member_header_size + name_length;
-        if (member.packed > file.size() - std::min(file.size(), member.data)) return Walk::unreadable;
+        if (member.packed > file.size() - member.data) return Walk::unreadable;
         std::string_view member_name(reinterpret_cast<const char*>(h + member_header_size), name_length);
         if (!any && equal_ignoring_case(member_name, name)) {
             found = member;

@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -76,7 +75,7 @@ Walk walk_archive(const ArchiveFile& file, std::string_view name, MemberHeader& 
         member.crc = le32(h + 14);
         member.data = at + 2 + type;
         // Squeeze It never packs a file larger than it was.
-        if (member.packed > member.size || member.packed > file.size() - std::min(file.size(), member.data))
+        if (member.packed > member.size || member.packed > file.size() - member.data)
             return Walk::unreadable;
         std::string_view member_name(reinterpret_cast<const char*>(h + member_fixed_size), type - member_fixed_size);
         if (!any && equal_ignoring_case(member_name, name)) {
