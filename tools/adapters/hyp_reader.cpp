@@ -241,10 +241,9 @@ public:
     bool run() {
         out_.clear();
         out_.reserve(size_);
-        int low = first_entry, previous = end_of_stream;
+        int previous = end_of_stream;
         for (;;) {
-            if (previous == table_full) low = compact();
-            else low = first_entry;
+            int low = previous == table_full ? compact() : first_entry;
             int top = in_.number(13);
             if (in_.overran()) return false;
             if (top == end_of_stream) break;
