@@ -65,6 +65,11 @@ tagwright_fuzz_target(adapter_names SOURCES ${CMAKE_SOURCE_DIR}/tools/adapters/l
 tagwright_fuzz_target(zip_reader SOURCES ${CMAKE_SOURCE_DIR}/tools/adapters/zip_reader.cpp
                       ${CMAKE_SOURCE_DIR}/tools/adapters/member_names.cpp)
 target_link_libraries(fuzz_zip_reader PRIVATE z)
+foreach(format sqz hyp)
+  tagwright_fuzz_target(${format}_reader SOURCES ${CMAKE_SOURCE_DIR}/tools/adapters/${format}_reader.cpp
+                        ${CMAKE_SOURCE_DIR}/tools/adapters/own_reader.cpp ${CMAKE_SOURCE_DIR}/tools/adapters/member_names.cpp)
+  target_link_libraries(fuzz_${format}_reader PRIVATE z)
+endforeach()
 tagwright_fuzz_target(key_decoder SOURCES ${CMAKE_SOURCE_DIR}/platform/host/key_table.cpp
                       ${CMAKE_SOURCE_DIR}/platform/host/cp437.cpp)
 tagwright_fuzz_target(description_import)

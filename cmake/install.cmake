@@ -8,7 +8,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/install_dirs.cmake)
 
 set(tagwright_parts tagwrite filemgr twsetup
-    adapter_pkunzip adapter_pkunpak adapter_arj adapter_lha adapter_rar adapter_zoo adapter_pak adapter_sevenzip adapter_unace)
+    adapter_pkunzip adapter_pkunpak adapter_arj adapter_lha adapter_rar adapter_zoo adapter_pak adapter_sevenzip adapter_unace
+    adapter_sqz adapter_hyper)
 if(TARGET twconfig)
   list(APPEND tagwright_parts twconfig)
 endif()

@@ -115,3 +115,9 @@ put('description_import', 'both', bytes([4, 3]) + b'from DESC.SDI\r\n\x00' + diz
 put('description_import', 'desc_only', bytes([8, 0]) + b'DESC.SDI line\nnext\n')
 put('description_import', 'ads', bytes([3, 2]) + b'ADS line one\nline\x1a two\n\x1a')
 put('description_import', 'sda', bytes([1, 0]) + diz)
+
+# sqz_reader, hyp_reader: the real archives of the corpus as they are.
+for target, archives in [('sqz_reader', ['STORE.SQZ', 'LICM1.SQZ', 'LICM2.SQZ', 'LICM3.SQZ', 'LICM4.SQZ', 'WRONGCRC.SQZ']),
+                         ('hyp_reader', ['STORED.HYP', 'LICENSE.HYP', 'INVALID.HYP'])]:
+    for archive in archives:
+        put(target, archive, read(os.path.join(corpus, 'archives', archive)))

@@ -32,6 +32,10 @@ trap cleanup EXIT
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log") || { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(ls "$work"/package/tagwright_"${version}"_*.deb)
 fields=$(dpkg-deb --field "$deb" Depends Recommends)
+contents=$(dpkg-deb --contents "$deb")
+for part in PKUNZIP.EXE SQZ.EXE HYPER.EXE; do
+  grep -q " \./usr/lib/tagwright/$part\$" <<<"$contents" || { echo "FAIL: the package lacks $part" >&2; exit 1; }
+done
 for archiver in unzip arj lhasa nomarch unar unrar-free 7zip; do
   grep -qw -- "$archiver" <<<"$fields" || { echo "FAIL: the package names no $archiver: $fields" >&2; exit 1; }
 done

@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/stage" >/dev/null
 stage=$work/stage
 for installed in bin/tagwright lib/tagwright/TAGWRITE.EXE lib/tagwright/TWCONFIG.EXE lib/tagwright/PKUNZIP.EXE \
+                 lib/tagwright/SQZ.EXE lib/tagwright/HYPER.EXE \
                  lib/tagwright/filemgr lib/tagwright/twsetup lib/tagwright/make_sample_area \
                  share/man/man1/tagwright.1 share/doc/tagwright/README.md share/doc/tagwright/CHANGES; do
   [ -f "$stage/$installed" ] || { echo "FAIL: $installed was not installed" >&2; exit 1; }

@@ -11,8 +11,10 @@
 #include "tools/adapters/archiver_run.h"
 #include "tools/adapters/backends.h"
 #include "tools/adapters/copy_out.h"
+#include "tools/adapters/hyp_reader.h"
 #include "tools/adapters/member_names.h"
 #include "platform/host/scratch_folder.h"
+#include "tools/adapters/sqz_reader.h"
 #include "tools/adapters/zip_reader.h"
 
 namespace adapters {
@@ -49,6 +51,19 @@ std::vector<std::string_view> left_after_reading_zip(const std::string& archive,
     return left;
 }
 
+// SQZ and HYP: no Debian archiver reads them, so the adapter's own reader does
+// all; whatever it did not take whole is no description.
+void read_with_own_reader(Kind kind, const std::string& archive, const std::vector<std::string_view>& wanted) {
+    int fd = open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    auto read_member = kind == Kind::sqz ? read_sqz_member : read_hyp_member;
+    for (std::string_view name : wanted) {
+        std::string bytes;
+        if (read_member(fd, name, extraction_file_limit, bytes) == MemberRead::taken) put(name, bytes);
+    }
+    close(fd);
+}
+
 void describe(Kind kind, const Request& request) {
     // Nothing but the two descriptions is ever taken: a tail naming only other
     // members would have the archive unpacked for nothing.
@@ -66,6 +81,10 @@ void describe(Kind kind, const Request& request) {
     struct stat st;
     if (stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     host_files::remove_abandoned_scratch_folders(scratch_kind);
+    if (kind == Kind::sqz || kind == Kind::hyper) {
+        read_with_own_reader(kind, archive, wanted);
+        return;
+    }
     if (kind == Kind::pkunzip) wanted = left_after_reading_zip(archive, wanted);
     if (wanted.empty()) return;
 

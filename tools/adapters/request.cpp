@@ -7,6 +7,12 @@ namespace {
 
 bool has_command_word(Kind kind) { return kind != Kind::pkunzip && kind != Kind::pkunpak; }
 
+// Hyper's commands are switches ("-x"); the other archivers' are words.
+bool extracts(Kind kind, const std::string& command) {
+    if (kind == Kind::hyper) return command == "-X";
+    return command == "E" || command == "X";
+}
+
 }  // namespace
 
 Request parse_request(Kind kind, const std::vector<std::string>& arguments) {
@@ -15,7 +21,7 @@ Request parse_request(Kind kind, const std::vector<std::string>& arguments) {
     if (has_command_word(kind)) {
         if (arguments.empty()) return request;
         std::string command = upper(arguments[0]);
-        if (command != "E" && command != "X") return request;
+        if (!extracts(kind, command)) return request;
         next = 1;
     }
     bool any_name = false;

@@ -6,7 +6,7 @@
 
 namespace adapters {
 
-enum class Kind { pkunzip, pkunpak, arj, lha, rar, zoo, pak, sevenzip, unace };
+enum class Kind { pkunzip, pkunpak, arj, lha, rar, zoo, pak, sevenzip, unace, sqz, hyper };
 
 struct Request {
     bool valid = false;  // a known command and an archive were given

@@ -1,0 +1,316 @@
+#include "tools/adapters/sqz_reader.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "shared/byte_order.h"
+#include "tools/adapters/member_names.h"
+
+namespace adapters {
+namespace {
+
+constexpr std::uint8_t archive_magic[] = {'H', 'L', 'S', 'Q', 'Z', '1'};
+constexpr std::size_t archive_header_size = 8;
+// Archive flags: little-endian numbers and DOS time stamps (set in every
+// archive known; another layout is not described anywhere), and encryption.
+constexpr std::uint8_t known_layout = 0x03, encrypted_archive = 0x08;
+
+// Block types: the end, the old comment layout, the password check; 2 to 18
+// are a u16 length and that many bytes; 19 and up are members.
+constexpr std::uint8_t end_block = 0, old_comment = 1, password_block = 2, first_member_type = 19;
+constexpr std::size_t old_comment_size = 9;  // bytes before its data
+
+// A member block: type (the header length H), checksum, then H header bytes.
+struct MemberHeader {
+    std::uint8_t method = 0;
+    std::uint32_t packed = 0, size = 0, crc = 0;
+    std::uint64_t data = 0;  // offset of its data in the archive
+};
+constexpr std::size_t member_fixed_size = 18;  // header bytes before the name
+constexpr std::uint8_t stored = 0, last_method = 4;
+
+// The archive's blocks, walked to the end: where the first member named name
+// lies, and whether the archive can be read at all.
+enum class Walk { found, absent, unreadable };
+
+Walk walk_archive(const ArchiveFile& file, std::string_view name, MemberHeader& found) {
+    std::uint8_t header[archive_header_size];
+    if (!file.read(0, sizeof header, header) || std::memcmp(header, archive_magic, sizeof archive_magic) != 0)
+        return Walk::unreadable;
+    std::uint8_t flags = header[7];
+    if ((flags & known_layout) != known_layout || (flags & encrypted_archive)) return Walk::unreadable;
+
+    bool any = false;
+    std::uint64_t at = archive_header_size;
+    // The file may end where a block would start: Squeeze It takes that as the end.
+    while (at < file.size()) {
+        std::uint8_t block[2 + 255];
+        if (!file.read(at, 1, block)) return Walk::unreadable;
+        std::uint8_t type = block[0];
+        if (type == end_block) break;
+        if (type == password_block) return Walk::unreadable;
+        if (type == old_comment) {
+            if (!file.read(at + 1, old_comment_size, block + 1)) return Walk::unreadable;
+            at += 1 + old_comment_size + le16(block + 3);
+            continue;
+        }
+        if (type < first_member_type) {
+            if (!file.read(at + 1, 2, block + 1)) return Walk::unreadable;
+            at += 3 + le16(block + 1);
+            continue;
+        }
+        // A member: the header sum, then type bytes of header ending in the name.
+        if (!file.read(at + 1, 1u + type, block + 1)) return Walk::unreadable;
+        const std::uint8_t* h = block + 2;
+        std::uint8_t sum = 0;
+        for (std::size_t i = 0; i < type; ++i) sum = static_cast<std::uint8_t>(sum + h[i]);
+        if (sum != block[1]) return Walk::unreadable;
+        MemberHeader member;
+        member.method = h[0] & 0x0F;
+        member.packed = le32(h + 1);
+        member.size = le32(h + 5);
+        member.crc = le32(h + 14);
+        member.data = at + 2 + type;
+        // Squeeze It never packs a file larger than it was.
+        if (member.packed > member.size || member.packed > file.size() - member.data)
+            return Walk::unreadable;
+        std::string_view member_name(reinterpret_cast<const char*>(h + member_fixed_size), type - member_fixed_size);
+        if (!any && equal_ignoring_case(member_name, name)) {
+            found = member;
+            any = true;
+        }
+        at = member.data + member.packed;
+    }
+    // A block that claims more than the file holds: a damaged or cut archive.
+    if (at > file.size()) return Walk::unreadable;
+    return any ? Walk::found : Walk::absent;
+}
+
+// The compressed data as a string of bits, the first bit the top bit of the
+// first byte. Past the end it gives zero bits and remembers that it did.
+class BitsMsbFirst {
+public:
+    explicit BitsMsbFirst(const std::vector<std::uint8_t>& data) : data_(data) {}
+
+    std::uint32_t take(int count) {
+        if (count == 0) return 0;
+        while (held_ < count) {
+            buffer_ = (buffer_ << 8) | next_byte();
+            held_ += 8;
+        }
+        held_ -= count;
+        return static_cast<std::uint32_t>(buffer_ >> held_) & ((1u << count) - 1);
+    }
+    // Whether a bit past the end was taken.
+    bool overran() const { return past_end_ * 8 > static_cast<std::uint64_t>(held_); }
+
+private:
+    std::uint8_t next_byte() {
+        if (at_ < data_.size()) return data_[at_++];
+        ++past_end_;
+        return 0;
+    }
+
+    const std::vector<std::uint8_t>& data_;
+    std::size_t at_ = 0;
+    std::uint64_t buffer_ = 0, past_end_ = 0;
+    int held_ = 0;
+};
+
+constexpr int longest_code = 16;
+
+// A canonical Huffman code, or one symbol that costs no bits.
+struct Code {
+    int single = -1;
+    std::array<std::uint16_t, longest_code + 1> count{};
+    std::vector<std::uint16_t> symbols;
+};
+
+// Builds the code of these lengths; only a complete code is one.
+bool build_code(const std::uint8_t* lengths, int symbol_count, Code& code) {
+    code = Code();
+    for (int s = 0; s < symbol_count; ++s) ++code.count[lengths[s]];
+    int left = 1;
+    for (int length = 1; length <= longest_code; ++length) {
+        left = left * 2 - code.count[length];
+        if (left < 0) return false;
+    }
+    if (left != 0) return false;
+    std::array<int, longest_code + 2> next{};
+    for (int length = 1; length <= longest_code; ++length) next[length + 1] = next[length] + code.count[length];
+    code.symbols.resize(static_cast<std::size_t>(next[longest_code + 1]));
+    for (int s = 0; s < symbol_count; ++s)
+        if (lengths[s]) code.symbols[static_cast<std::size_t>(next[lengths[s]]++)] = static_cast<std::uint16_t>(s);
+    return true;
+}
+
+int decode(BitsMsbFirst& in, const Code& code) {
+    if (code.single >= 0) return code.single;
+    int value = 0, first = 0, index = 0;
+    for (int length = 1; length <= longest_code; ++length) {
+        value |= static_cast<int>(in.take(1));
+        int count = code.count[length];
+        if (value - first < count) return code.symbols[static_cast<std::size_t>(index + value - first)];
+        index += count;
+        first = (first + count) << 1;
+        value <<= 1;
+    }
+    return -1;
+}
+
+constexpr int run_symbols = 19, main_symbols = 511, distance_symbols = 31;
+
+// The run-length code and the distance code: a count of lengths, each in three
+// bits (7 and up continued in unary); the run code skips up to 3 lengths after
+// its third.
+bool read_small_code(BitsMsbFirst& in, int symbol_count, int gap_after, Code& code) {
+    int listed = static_cast<int>(in.take(5));
+    if (listed == 0) {
+        code = Code();
+        code.single = static_cast<int>(in.take(5));
+        return code.single < symbol_count;
+    }
+    if (listed > symbol_count) return false;
+    std::uint8_t lengths[distance_symbols] = {};
+    for (int i = 0; i < listed;) {
+        int length = static_cast<int>(in.take(3));
+        if (length == 7)
+            while (in.take(1))
+                if (++length > longest_code) return false;
+        lengths[i++] = static_cast<std::uint8_t>(length);
+        if (i == gap_after) i += static_cast<int>(in.take(2));
+    }
+    return build_code(lengths, symbol_count, code);
+}
+
+// The literal-and-length code, its lengths sent through the run code.
+bool read_main_code(BitsMsbFirst& in, const Code& runs, Code& code) {
+    int listed = static_cast<int>(in.take(9));
+    if (listed == 0) {
+        code = Code();
+        code.single = static_cast<int>(in.take(9));
+        return code.single < main_symbols;
+    }
+    std::uint8_t lengths[main_symbols] = {};
+    for (int i = 0; i < listed;) {
+        int run = decode(in, runs);
+        if (run < 0) return false;
+        if (run == 0) {
+            i += 1;
+        } else if (run == 1) {
+            i += static_cast<int>(in.take(4)) + 3;
+        } else if (run == 2) {
+            int zeros = 20;
+            std::uint32_t group = 0;
+            do {
+                group = in.take(7);
+                zeros += static_cast<int>(group);
+            } while (group == 127 && i + zeros <= main_symbols);
+            i += zeros;
+        } else {
+            lengths[i++] = static_cast<std::uint8_t>(run - 2);
+        }
+        if (i > main_symbols) return false;
+    }
+    return build_code(lengths, main_symbols, code);
+}
+
+// Match lengths of methods 3 and 4: a base and a count of extra bits per code.
+constexpr std::uint16_t length_base[32] = {0,  1,  2,  3,  4,  5,   6,   7,   8,   10,  12,  14,  16,  20,  24,  28,
+                                           32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448};
+constexpr std::uint8_t length_extra[32] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                           3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6};
+// Distances of methods 2 and 4 from code 5 on (codes 0 to 4 are the distance itself).
+constexpr std::uint16_t distance_base[distance_symbols] = {0,    1,    2,    3,    4,    5,    7,     9,
+                                                           13,   17,   25,   33,   49,   65,   97,    129,
+                                                           193,  257,  385,  513,  769,  1025, 1537,  2049,
+                                                           3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint8_t distance_extra[distance_symbols] = {0, 0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5, 6,
+                                                           6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+constexpr std::size_t window_size = 32768, window_mask = window_size - 1;
+// The window starts as zeros, its last 64 bytes blanks, which matches may copy.
+constexpr std::size_t preset_blanks = 64;
+
+// Methods 1 to 4: blocks of a symbol count and three codes, then that many
+// literals and matches, until the original size is reached.
+bool unsqueeze(const std::vector<std::uint8_t>& packed, std::uint8_t method, std::size_t size, std::string& out) {
+    bool long_lengths = method >= 3, fine_distances = method == 2 || method == 4;
+    std::vector<std::uint8_t> window(window_size, 0);
+    std::memset(window.data() + window_size - preset_blanks, ' ', preset_blanks);
+    std::size_t position = 0;
+    out.clear();
+    out.reserve(size);
+    auto put = [&](std::uint8_t byte) {
+        window[position++ & window_mask] = byte;
+        out.push_back(static_cast<char>(byte));
+    };
+
+    BitsMsbFirst in(packed);
+    Code runs, main, distances;
+    std::uint32_t left_in_block = 0;
+    while (out.size() < size) {
+        if (left_in_block == 0) {
+            left_in_block = in.take(14);
+            if (left_in_block == 0 || !read_small_code(in, run_symbols, 3, runs) || !read_main_code(in, runs, main) ||
+                !read_small_code(in, distance_symbols, 0, distances))
+                return false;
+        }
+        --left_in_block;
+        int symbol = decode(in, main);
+        if (symbol < 0 || in.overran()) return false;
+        if (symbol < 256) {
+            put(static_cast<std::uint8_t>(symbol));
+            continue;
+        }
+        std::size_t length = 0;
+        if (long_lengths) {
+            int k = symbol - 256;
+            if (k >= 32) return false;
+            length = 3 + length_base[k] + in.take(length_extra[k]);
+        } else if (symbol < 448) {
+            length = static_cast<std::size_t>(symbol - 253);
+        } else {
+            length = 195 + 2 * static_cast<std::size_t>(symbol - 448) + in.take(1);
+        }
+        int code = decode(in, distances);
+        std::size_t distance = 0;
+        if (code < 0 || (!fine_distances && code >= 16)) return false;
+        if (fine_distances) distance = distance_base[code] + in.take(distance_extra[code]);
+        else distance = code < 2 ? static_cast<std::size_t>(code) : (std::size_t{1} << (code - 1)) + in.take(code - 1);
+        // A match that runs past the original size is cut there, as Squeeze It does.
+        for (std::size_t i = 0; i < length && out.size() < size; ++i) put(window[(position - distance - 1) & window_mask]);
+        if (in.overran()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+MemberRead read_sqz_member(int fd, std::string_view name, std::uint64_t limit, std::string& bytes) {
+    bytes.clear();
+    ArchiveFile file(fd);
+    MemberHeader member;
+    switch (walk_archive(file, name, member)) {
+    case Walk::found: break;
+    case Walk::absent: return MemberRead::absent;
+    case Walk::unreadable: return MemberRead::damaged;
+    }
+    if (member.method > last_method || member.size > limit) return MemberRead::damaged;
+    if (member.method == stored && member.packed != member.size) return MemberRead::damaged;
+    std::vector<std::uint8_t> packed;
+    if (!file.read(member.data, member.packed, packed)) return MemberRead::damaged;
+
+    bool whole = true;
+    if (member.method == stored) bytes.assign(packed.begin(), packed.end());
+    else whole = unsqueeze(packed, member.method, member.size, bytes);
+    whole = whole && bytes.size() == member.size &&
+            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())) == member.crc;
+    if (!whole) bytes.clear();
+    return whole ? MemberRead::taken : MemberRead::damaged;
+}
+
+}  // namespace adapters
