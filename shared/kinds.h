@@ -21,7 +21,8 @@
 //               spelling, by its last three: WEBP as EBP)
 //   long_names  the longer or other spellings a long-name area uses (JPEG, FLAC, ...)
 //   kind        what its description is (Kind below)
-//   switch      byte_switch(i): extension_enabled[i]; bit_switch(b): bit b of reserved_word
+//   switch      byte_switch(i): extension_enabled[i]; bit_switch(b): bit b of reserved_word;
+//               spare_switch(b): bit b of spare_byte, once reserved_word's bits are taken
 //   companion   the extension of a file beside it that holds its description
 //   label       TWCONFIG's grid label
 //   help        TWCONFIG's line for it below the grid, where it has one
@@ -87,7 +88,14 @@
     ROW("SID", "",              module,   bit_switch(25),  "",    "SID:", "", title(read_sid_title, "SID Tune: ")) \
     ROW("NSF", "",              module,   bit_switch(26),  "",    "NSF:", "", title(read_nsf_title, "NES Tune: ")) \
     ROW("SPC", "",              module,   bit_switch(27),  "",    "SPC:", "", title(read_spc_title, "SNES Tune: ")) \
-    ROW("VGM", "",              module,   bit_switch(28),  "",    "VGM:", "", title(read_vgm_title, "VGM Tune: "))
+    ROW("VGM", "",              module,   bit_switch(28),  "",    "VGM:", "", title(read_vgm_title, "VGM Tune: ")) \
+    ROW("", "",                 sound,    bit_switch(29),  "",    "Song", "artist and title of songs", signature_only()) \
+    ROW("EXE DLL", "",          program,  bit_switch(30),  "",    "EXE:", "", signature_only()) \
+    ROW("TTF OTF TTC", "",      font,     spare_switch(0), "",    "TTF:", "", signature_only()) \
+    ROW("PDF", "",              document, spare_switch(1), "",    "PDF:", "", signature_only()) \
+    ROW("ODT ODS ODP", "EPUB DOCX XLSX PPTX", \
+                                document, spare_switch(2), "",    "Doc:", "e-books and office documents", signature_only()) \
+    ROW("DEB RPM", "",          package,  spare_switch(3), "",    "DEB:", "", signature_only())
 #ifdef TAGWRIGHT_DOS
 #define TAGWRIGHT_HOST_ONLY_KINDS(ROW)
 #else
@@ -106,19 +114,26 @@ enum class Kind : std::uint8_t {
     text_art,  // the SAUCE record of ANSI and other text art
     video,     // a [WxH S.Ssec] tag
     disc_image,  // the label of a CD image
+    program,   // a Windows program's version resource, or the archive it unpacks
+    font,      // a font's full name and version
+    document,  // a document's title and author
+    package,   // a software package's own description
     variants,  // no kind of file: the switch of the newer variants of the old formats
 };
-constexpr const char* kind_names[] = {"archive", "picture", "sound", "module", "text art", "video", "disc image", "variants"};
+constexpr const char* kind_names[] = {"archive", "picture", "sound", "module",  "text art", "video",
+                                      "disc image", "program", "font", "document", "package", "variants"};
 static_assert(sizeof kind_names / sizeof kind_names[0] == static_cast<std::size_t>(Kind::variants) + 1);
 constexpr const char* kind_name(Kind kind) { return kind_names[static_cast<std::uint8_t>(kind)]; }
 
 // Where a row's switch lies in the configuration block.
 struct Switch {
-    bool in_byte;        // extension_enabled[index] (0 = off), else bit index of reserved_word (set = off)
-    std::uint8_t index;
+    bool in_byte;        // extension_enabled[index] (0 = off), else bit index of reserved_word (set = off),
+    std::uint8_t index;  // or, from first_spare_bit on, bit index - first_spare_bit of spare_byte (set = off)
 };
+constexpr std::uint8_t first_spare_bit = 32;
 constexpr Switch byte_switch(std::uint8_t index) { return {true, index}; }
 constexpr Switch bit_switch(std::uint8_t bit) { return {false, bit}; }
+constexpr Switch spare_switch(std::uint8_t bit) { return {false, static_cast<std::uint8_t>(first_spare_bit + bit)}; }
 
 // ---- The columns, one array each, indexed by row ---------------------------------
 // A program keeps only the arrays it reads at run time; the ones it reads only
@@ -168,16 +183,33 @@ constexpr std::uint8_t no_row = 0xFF;
 // bits 0, 1, 2, ... of reserved_word in row order, and the variants row bit 31
 // (asserted against the switch column below).
 
+// Past bit 30 the rows go on in spare_byte (bit 31 is the variants row's), with
+// the same sense: a block that predates them has them all on. Only the host
+// build has so many rows; the DOS build carries none of this.
+constexpr bool rows_in_spare_byte = variants_row - first_bit_row > newer_variants_bit;
+
 constexpr std::uint8_t bit_of(std::uint8_t row) {
-    return row == variants_row ? newer_variants_bit : static_cast<std::uint8_t>(row - first_bit_row);
+    if (row == variants_row) return newer_variants_bit;
+    std::uint8_t bit = static_cast<std::uint8_t>(row - first_bit_row);
+    if constexpr (rows_in_spare_byte)
+        if (bit >= newer_variants_bit) ++bit;
+    return bit;
 }
 
 constexpr bool switched_on(const ConfigBlock& block, std::uint8_t row) {
-    return row < first_bit_row ? block.extension_enabled[row] != 0 : switch_bit_on(block.reserved_word, bit_of(row));
+    if (row < first_bit_row) return block.extension_enabled[row] != 0;
+    std::uint8_t bit = bit_of(row);
+    if constexpr (rows_in_spare_byte)
+        if (bit >= first_spare_bit) return ((block.spare_byte >> (bit - first_spare_bit)) & 1u) == 0;
+    return switch_bit_on(block.reserved_word, bit);
 }
 constexpr void set_switch(ConfigBlock& block, std::uint8_t row, bool on) {
+    std::uint8_t bit = row < first_bit_row ? 0 : bit_of(row);
     if (row < first_bit_row) block.extension_enabled[row] = on ? 1 : 0;
-    else block.reserved_word = with_switch_bit(block.reserved_word, bit_of(row), on);
+    else if (rows_in_spare_byte && bit >= first_spare_bit)
+        block.spare_byte = static_cast<std::uint8_t>(on ? block.spare_byte & ~(1u << (bit - first_spare_bit))
+                                                        : block.spare_byte | (1u << (bit - first_spare_bit)));
+    else block.reserved_word = with_switch_bit(block.reserved_word, bit, on);
 }
 constexpr bool newer_variants_on(const ConfigBlock& block) { return switch_bit_on(block.reserved_word, newer_variants_bit); }
 
@@ -400,7 +432,7 @@ constexpr bool every_name_finds_its_row() {
 }  // namespace detail
 
 static_assert(detail::switches_follow_the_block());
-static_assert(variants_row - first_bit_row <= newer_variants_bit, "the newer rows have run out of bits");
+static_assert(bit_of(static_cast<std::uint8_t>(variants_row - 1)) < first_spare_bit + 8, "the newer rows have run out of bits");
 static_assert(first_host_row - first_bit_row == first_host_bit, "a row of both builds belongs before the host-only rows");
 static_assert(kind_of[variants_row] == Kind::variants && *names[variants_row] == '\0');
 static_assert(detail::every_name_finds_its_row());

@@ -66,6 +66,7 @@ std::uint8_t grid_count() { return page == 0 ? extension_count : on_host_page() 
 
 // The reserved_word bit of entry i of page two or three: page two's rows from bit
 // 0 and the newer variants (bit 31) last, page three's from the first host bit.
+// (Where rows go on in spare_byte, the host build, the row's own switch says.)
 std::uint8_t entry_bit(std::uint8_t i) {
     if (on_host_page()) return static_cast<std::uint8_t>(kinds::first_host_bit + i);
     return i + 1 == page_two_count ? kinds::newer_variants_bit : i;
@@ -105,12 +106,20 @@ void draw_grid_label(std::uint8_t i, bool highlighted) {
 
 void draw_grid_value(const ConfigBlock& block, std::uint8_t i) {
     platform::console_goto(static_cast<std::uint8_t>(grid_column(i) + 5), static_cast<std::uint8_t>(grid_row(i)));
+    if constexpr (kinds::rows_in_spare_byte) {
+        if (page != 0) print_yes_no(kinds::switched_on(block, entry_row(i)) ? 1 : 0);
+        else print_yes_no(block.extension_enabled[i]);
+        return;
+    }
     if (page != 0) print_yes_no(switch_bit_on(block.reserved_word, entry_bit(i)) ? 1 : 0);
     else print_yes_no(block.extension_enabled[i]);
 }
 
 void toggle_grid_value(ConfigBlock& block, std::uint8_t i) {
-    if (page != 0) {
+    if (page != 0 && kinds::rows_in_spare_byte) {
+        std::uint8_t row = entry_row(i);
+        kinds::set_switch(block, row, !kinds::switched_on(block, row));
+    } else if (page != 0) {
         std::uint8_t bit = entry_bit(i);
         block.reserved_word = with_switch_bit(block.reserved_word, bit, !switch_bit_on(block.reserved_word, bit));
     } else {

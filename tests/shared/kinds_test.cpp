@@ -86,8 +86,13 @@ TEST(KindTable, EachSwitchTurnsOffItsOwnByteOrBitAndNoOther) {
         if (on.in_byte) {
             EXPECT_EQ(block.extension_enabled[on.index], 0) << int(each);
             EXPECT_EQ(block.reserved_word, 0u) << int(each);
+        } else if (on.index >= kinds::first_spare_bit) {
+            // Past reserved_word's bits the switches go on in spare_byte.
+            EXPECT_EQ(block.reserved_word, 0u) << int(each);
+            EXPECT_EQ(block.spare_byte, 1u << (on.index - kinds::first_spare_bit)) << int(each);
         } else {
             EXPECT_EQ(block.reserved_word, 1u << on.index) << int(each);
+            EXPECT_EQ(block.spare_byte, 0u) << int(each);
         }
         kinds::set_switch(block, each, true);
         EXPECT_TRUE(kinds::switched_on(block, each)) << int(each);
@@ -104,17 +109,21 @@ namespace {
 // The rows of today's Linux areas: bits 18 and up, behind the rows both builds
 // have, reached by every name TAGWRITE reads and by their longer spellings.
 TEST(KindTable, TheHostOnlyRowsFollowBit18) {
+    // Bits 29 and 30 of reserved_word, then bits 0 and up of spare_byte (bit 31 is the variants row's).
     const char* row_names[][3] = {{"MP4", "M4V", "MOV"}, {"MKV"}, {"AVI"}, {"M4A"}, {"EBP"}, {"TIF"},
-                                  {"ISO"}, {"SID"}, {"NSF"}, {"SPC"}, {"VGM"}};
+                                  {"ISO"}, {"SID"}, {"NSF"}, {"SPC"}, {"VGM"}, {}, {"EXE", "DLL"}, {"TTF", "OTF", "TTC"},
+                                  {"PDF"}, {"ODT", "ODS", "ODP"}, {"DEB", "RPM"}};
     ASSERT_EQ(kinds::host_row_count, std::size(row_names));
     EXPECT_EQ(kinds::first_host_row + kinds::host_row_count, kinds::variants_row);
     for (std::uint8_t i = 0; i < std::size(row_names); ++i) {
+        unsigned bit = kinds::first_host_bit + i;
+        if (bit >= kinds::newer_variants_bit) bit = kinds::first_spare_bit + (bit - kinds::newer_variants_bit);
+        EXPECT_EQ(kinds::switches[kinds::first_host_row + i].index, bit) << int(i);
         for (const char* name : row_names[i]) {
             if (!name) break;
             std::uint8_t found = kinds::row_of_last_three(name);
             EXPECT_EQ(found, kinds::first_host_row + i) << name;
             EXPECT_FALSE(kinds::switches[found].in_byte) << name;
-            EXPECT_EQ(kinds::switches[found].index, kinds::first_host_bit + i) << name;
         }
     }
     struct {

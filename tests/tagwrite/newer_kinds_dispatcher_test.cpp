@@ -234,8 +234,8 @@ TEST(TwsetupNewerKinds, SwitchesAndShowsTheBitsOfTheReservedWord) {
         {{"--disable-new", "mp3,xb,Variants"}, (1u << 4) | (1u << 15) | (1u << 31)},
         {{"--disable-new", "snd", "--enable-new", "nfo"}, (1u << 4) | (1u << 8) | (1u << 31)},
         {{"--enable-new", "all"}, 0},
-        {{"--disable-new", "all"}, 0x9FFFFFFFu},  // bits 0 to 28 and 31: the host-only rows too
-        {{"--enable-new", "7z,ace,it,lbm"}, 0x9FFFFFFFu & ~((1u << 16) | (1u << 17) | (1u << 11) | (1u << 2))},
+        {{"--disable-new", "all"}, 0xFFFFFFFFu},  // every bit: the host-only rows too, which go on in spare_byte
+        {{"--enable-new", "7z,ace,it,lbm"}, 0xFFFFFFFFu & ~((1u << 16) | (1u << 17) | (1u << 11) | (1u << 2))},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.settings;
@@ -246,7 +246,7 @@ TEST(TwsetupNewerKinds, SwitchesAndShowsTheBitsOfTheReservedWord) {
     }
     test_support::RunResult shown = test_support::run(twsetup, {"--enable-new", "all", "--disable-new", "ogg,ans,variants", "--show", program});
     EXPECT_NE(shown.output.find("newer kinds on     PNG JPG LBM/IFF FLI/FLC MP3 FLA AIF AU/SND XM S3M IT MTM STM MID 7Z ACE "
-                                "MP4/M4V/MOV MKV AVI M4A WEBP TIF ISO SID NSF SPC VGM\n"
+                                "MP4/M4V/MOV MKV AVI M4A WEBP TIF ISO SID NSF SPC VGM SONG EXE/DLL TTF/OTF/TTC PDF ODT/ODS/ODP DEB/RPM\n"
                                 "newer variants     off\n"),
               std::string::npos)
         << shown.output;

@@ -234,7 +234,8 @@ TEST_F(OptionScreens, PageTwoShowsTheNewerKindsAndThePageKeysInTheFrame) {
 
 namespace {
 
-const char* const host_labels[11] = {"MP4:", "MKV:", "AVI:", "M4A:", "WEBP", "TIF:", "ISO:", "SID:", "NSF:", "SPC:", "VGM:"};
+const char* const host_labels[17] = {"MP4:", "MKV:", "AVI:", "M4A:", "WEBP", "TIF:", "ISO:", "SID:", "NSF:",
+                                     "SPC:", "VGM:", "Song", "EXE:", "TTF:", "PDF:", "Doc:", "DEB:"};
 
 }  // namespace
 
@@ -242,11 +243,11 @@ TEST_F(OptionScreens, PageThreeShowsTheLinuxKindsAndSetsBitsFrom18) {
     run(to_grid + enter + Keys{page_down, page_down});
     expect_text(44, 20, " PgUp 3/3 ", 12);
     expect_text(29, 17, "Linux kinds: not on DOS", 7);
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 17; ++i) {
         expect_text(grid_x(i), grid_y(i), host_labels[i], i == 0 ? 113 : 7);
         expect_text(grid_x(i) + 5, grid_y(i), "Yes", 3);
     }
-    expect_text(grid_x(11), grid_y(11), "        ", 12);
+    expect_text(grid_x(17), grid_y(17), "        ", 12);
     // PgDn on the last page changes nothing; PgUp goes back to page two.
     std::vector<std::uint8_t> page_three = screen_test::memory();
     run(to_grid + enter + Keys{page_down, page_down, page_down});
@@ -255,7 +256,7 @@ TEST_F(OptionScreens, PageThreeShowsTheLinuxKindsAndSetsBitsFrom18) {
     expect_text(39, 20, " PgUp PgDn 2/3 ", 12);
     // Up from the first entry goes to the last, the one of the right column.
     run(to_grid + enter + Keys{page_down, page_down, key::up});
-    EXPECT_EQ(highlighted_extension(), 10);
+    EXPECT_EQ(highlighted_extension(), 16);
 
     // WEBP (bit 22) and VGM (bit 28) switched off; the other switches stay on.
     Keys script = to_grid + enter + Keys{page_down, page_down} + repeat(key::down, 4) + enter + repeat(key::down, 6) + enter;
@@ -265,7 +266,14 @@ TEST_F(OptionScreens, PageThreeShowsTheLinuxKindsAndSetsBitsFrom18) {
     run(script + esc + esc);
     ConfigBlock block = saved_block();
     EXPECT_EQ(block.reserved_word, (1u << 22) | (1u << 28));
+    EXPECT_EQ(block.spare_byte, 0);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(block.extension_enabled[i], 1) << i;
+
+    // PDF, past reserved_word's bits, is bit 1 of spare_byte.
+    Keys pdf = to_grid + enter + Keys{page_down, page_down} + repeat(key::down, 14) + enter;
+    run(pdf + esc + esc);
+    EXPECT_EQ(saved_block().spare_byte, 1u << 1);
+    EXPECT_EQ(saved_block().reserved_word, (1u << 22) | (1u << 28));
 }
 
 TEST_F(OptionScreens, PageTwoMovesOverItsNineteenEntries) {

@@ -21,8 +21,13 @@
 namespace {
 
 // A row's names as one word: LBM/IFF.
+// A row's word: its extensions joined by "/", or, for a row that has none (the
+// song tags, which switch a part of the sound rows), its grid label in capitals.
 std::string row_word(std::uint8_t row) {
     std::string names = kinds::names[row];
+    if (names.empty() && row != kinds::variants_row)
+        for (char c : std::string_view(kinds::labels[row]))
+            if (c != ' ' && c != ':') names += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
     for (char& c : names)
         if (c == ' ') c = '/';
     return names;
@@ -131,6 +136,8 @@ void for_each_word(const std::string& list, Take take) {
 // first twenty, or the bits of the newer ones): by any of its names.
 std::uint8_t named_row(const std::string& word, bool in_byte) {
     std::uint8_t row = kinds::row_named(word);
+    for (std::uint8_t each = 0; each < kinds::count && row == kinds::no_row; ++each)
+        if (*kinds::names[each] == '\0' && each != kinds::variants_row && row_word(each) == word) row = each;
     return row != kinds::no_row && kinds::switches[row].in_byte == in_byte ? row : kinds::no_row;
 }
 
