@@ -3,8 +3,9 @@
 #   lib/tagwright/                    its parts: TAGWRITE.EXE, TWCONFIG.EXE, the
 #                                     archiver adapters, filemgr, twsetup,
 #                                     make_sample_area (DOS names: off the PATH)
-#   share/man/man1/tagwright.1        the manual page
-#   share/doc/tagwright/              README.md, CHANGES
+#   share/man/man1/tagwright.1.gz     the manual page
+#   share/doc/tagwright/              README.md, changelog.gz (CHANGES), copyright
+#   share/lintian/overrides/tagwright what the Debian package does on purpose
 include(${CMAKE_CURRENT_LIST_DIR}/install_dirs.cmake)
 
 set(tagwright_parts tagwrite filemgr twsetup
@@ -20,7 +21,16 @@ add_custom_target(programs DEPENDS tagwright ${tagwright_parts} sample_area)
 install(TARGETS tagwright DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${tagwright_parts} DESTINATION ${TAGWRIGHT_INSTALL_PARTSDIR})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/sample_area/make_sample_area DESTINATION ${TAGWRIGHT_INSTALL_PARTSDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGES DESTINATION ${TAGWRIGHT_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${TAGWRIGHT_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME tagwright)
+install(CODE "
+  set(TAGWRIGHT_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+  set(TAGWRIGHT_MAINTAINER \"${TAGWRIGHT_MAINTAINER}\")
+  set(TAGWRIGHT_DOC_STAGING ${CMAKE_BINARY_DIR}/doc)
+  set(TAGWRIGHT_INSTALL_DOCDIR ${TAGWRIGHT_INSTALL_DOCDIR})
+  include(${CMAKE_CURRENT_LIST_DIR}/install_docs.cmake)
+")
 
 # The manual page names the folders of the install, known only when it runs
 # (cmake --install --prefix, CPack's /usr): it is filled in then.

@@ -1,5 +1,6 @@
 # Run by `cmake --install` (cmake/install.cmake): fills in the manual page with
-# the folders of this install and installs it as man1/tagwright.1.
+# the folders of this install and installs it as man1/tagwright.1.gz (gzip -9n:
+# no name, no time stamp, so that a build is reproducible).
 set(prefix ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/+$" "" prefix "${prefix}")
 set(TAGWRIGHT_PARTS_PATH ${prefix}/${TAGWRIGHT_INSTALL_PARTSDIR})
@@ -13,4 +14,8 @@ endif()
 # The page's date: the source's last change, so that a build is reproducible.
 file(TIMESTAMP ${TAGWRIGHT_MAN_SOURCE} TAGWRIGHT_MAN_DATE "%Y-%m-%d" UTC)
 configure_file(${TAGWRIGHT_MAN_SOURCE} ${TAGWRIGHT_MAN_STAGING}/tagwright.1 @ONLY)
-file(INSTALL ${TAGWRIGHT_MAN_STAGING}/tagwright.1 DESTINATION ${prefix}/${TAGWRIGHT_INSTALL_MANDIR}/man1)
+execute_process(COMMAND gzip -9nf ${TAGWRIGHT_MAN_STAGING}/tagwright.1 RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "gzip could not compress ${TAGWRIGHT_MAN_STAGING}/tagwright.1")
+endif()
+file(INSTALL ${TAGWRIGHT_MAN_STAGING}/tagwright.1.gz DESTINATION ${prefix}/${TAGWRIGHT_INSTALL_MANDIR}/man1)

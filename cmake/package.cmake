@@ -3,7 +3,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tagwright)
 set(CPACK_PACKAGE_VERSION ${TAGWRIGHT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Tagwright developers <tagwright@localhost>")
+set(CPACK_PACKAGE_CONTACT ${TAGWRIGHT_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "describes the files of RA 2 bulletin-board file areas")
 set(CPACK_PACKAGE_DESCRIPTION "The tagwright command fills in the FILES.BBS descriptions of a file area as\n\
 RA 2's file manager does with TAGWRITE.EXE: the FILE_ID.DIZ or DESC.SDI of an\n\

@@ -14,6 +14,10 @@ else()
   set(TAGWRIGHT_VERSION_DOS ${TAGWRIGHT_VERSION_MAJOR}.${TAGWRIGHT_VERSION_MINOR})
 endif()
 
+# Who answers for Tagwright: the Debian package's Maintainer, the signature of
+# its changelog entries and the contact of its copyright file.
+set(TAGWRIGHT_MAINTAINER "Tagwright developers <tagwright@users.noreply.codeberg.org>")
+
 set(TAGWRIGHT_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tagwright_version.h.in ${TAGWRIGHT_GENERATED_DIR}/tagwright_version.h @ONLY)
 include_directories(${TAGWRIGHT_GENERATED_DIR})

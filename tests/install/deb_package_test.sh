@@ -10,6 +10,7 @@ build=$1 version=$2
 skip=77
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/check_walk.sh"
+. "$here/make_deb.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a .deb needs root"
@@ -29,8 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log") || { cat "$work/cpack.log" >&2; exit 1; }
-deb=$(ls "$work"/package/tagwright_"${version}"_*.deb)
+make_deb "$build" "$work" "$version"
 fields=$(dpkg-deb --field "$deb" Depends Recommends)
 contents=$(dpkg-deb --contents "$deb")
 for part in PKUNZIP.EXE SQZ.EXE HYPER.EXE; do

@@ -16,7 +16,8 @@ stage=$work/stage
 for installed in bin/tagwright lib/tagwright/TAGWRITE.EXE lib/tagwright/TWCONFIG.EXE lib/tagwright/PKUNZIP.EXE \
                  lib/tagwright/SQZ.EXE lib/tagwright/HYPER.EXE \
                  lib/tagwright/filemgr lib/tagwright/twsetup lib/tagwright/make_sample_area \
-                 share/man/man1/tagwright.1 share/doc/tagwright/README.md share/doc/tagwright/CHANGES; do
+                 share/man/man1/tagwright.1.gz share/doc/tagwright/README.md share/doc/tagwright/changelog.gz \
+                 share/doc/tagwright/copyright; do
   [ -f "$stage/$installed" ] || { echo "FAIL: $installed was not installed" >&2; exit 1; }
 done
 if [ -n "$(ls "$stage/bin" | grep -vx tagwright)" ]; then
@@ -47,5 +48,5 @@ run sample "$work/area" >/dev/null
 run walk "$work/area" >"$work/walk.log" 2>&1 || { cat "$work/walk.log" >&2; exit 1; }
 check_walked_area "$work/area"
 run show "$work/area" | grep -qF 'OLDIES 1.0' || { echo "FAIL: tagwright show" >&2; exit 1; }
-check_manual_page "$stage/bin/tagwright" "$stage/share/man/man1/tagwright.1"
+check_manual_page "$stage/bin/tagwright" "$stage/share/man/man1/tagwright.1.gz"
 echo "installed under a prefix: walk, setup, show and the manual page work"
