@@ -1,26 +1,8 @@
-// The archiver adapter's own SQZ reader on a hostile archive: whatever its
-// headers and packed data claim, it ends, and it gives bytes only for a member
-// it took whole, never more than the limit. The archive lies in a memory file,
-// read through the same descriptor calls.
+// The archiver adapter's own SQZ (Squeeze It) reader on a hostile archive.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <string>
-
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/member_reader_fuzz.h"
 #include "tools/adapters/sqz_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const int fd = memfd_create("archive", MFD_CLOEXEC);
-    constexpr std::uint64_t limit = 1u << 20;
-    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
-    // The seeds' members are named LICENSE, A, B and C.
-    for (const char* name : {"FILE_ID.DIZ", "DESC.SDI", "LICENSE", "B"}) {
-        std::string bytes = "left over";
-        adapters::MemberRead member = adapters::read_sqz_member(fd, name, limit, bytes);
-        FUZZ_CHECK(member == adapters::MemberRead::taken ? bytes.size() <= limit : bytes.empty());
-    }
-    return 0;
+    return fuzz_member_reader(data, size, adapters::read_sqz_member);
 }
