@@ -276,11 +276,12 @@ std::string archive_in_the_comment(const std::string& text, const std::string& o
 }
 
 // The adapter's unzip run: the member, asked in small letters, unpacked into a
-// fresh folder. Empty when unzip left no file.
+// fresh folder. Empty when unzip left no file or ended with a status other than 0.
 std::string unzip_extracts(const TempDir& work, const std::string& archive) {
     std::filesystem::remove_all(work / "out");
     std::filesystem::create_directories(work / "out");
-    fixtures::run_in(work / "out", {"unzip", "-qq", "-o", "-C", "-j", archive, "file_id.diz"});
+    if (fixtures::run_in(work / "out", {"unzip", "-qq", "-o", "-C", "-j", archive, "file_id.diz"}).exit_code != 0)
+        return "";
     std::string bytes;
     for (const auto& file : std::filesystem::directory_iterator(work / "out"))  // in the archive's spelling
         bytes += test_support::read_file(file.path());
@@ -302,7 +303,12 @@ TEST(ZipReader, ReadsWhatUnzipReadsWhereHeadersDisagree) {
     CraftedMember sizes_behind_the_data = ten_bytes_in_directory;  // the local header defers to the directory
     sizes_behind_the_data.local = {"FILE_ID.DIZ", 0, 0, 0, 0, 0x0008};
     sizes_behind_the_data.central = stored("FILE_ID.DIZ", text).central;
-    CraftedMember local_name_other = stored("FILE_ID.DIZ", text);
+    sizes_behind_the_data.central.flags = 0x0008;
+    put(sizes_behind_the_data.data, 0x08074B50u, 4);
+    put(sizes_behind_the_data.data, fixtures::crc32(text), 4);
+    put(sizes_behind_the_data.data, length, 4);
+    put(sizes_behind_the_data.data, length, 4);
+    CraftedMember local_name_other = stored("FILE_ID.DIZ", text);  // unzip warns, and ends with status 1
     local_name_other.local.name = "FILE_ID.DIX";
     CraftedMember label_on_dos = stored("FILE_ID.DIZ", text);
     label_on_dos.attributes = 0x08;
@@ -313,6 +319,9 @@ TEST(ZipReader, ReadsWhatUnzipReadsWhereHeadersDisagree) {
     label_bit_on_unix.attributes = (0100644u << 16) | 0x08;
     CraftedMember needs_version_47 = stored("FILE_ID.DIZ", text);
     needs_version_47.version_needed = 47;
+    CraftedMember utf8_flag_in_local = stored("FILE_ID.DIZ", text);  // unzip warns, and ends with status 1
+    utf8_flag_in_local.local.flags = 0x0800;
+    CraftedMember nameless = stored("", other);  // unzip takes it for the member before it
 
     // unzip_gives: what unzip, run as the adapter runs it, unpacks.
     struct {
@@ -325,13 +334,16 @@ TEST(ZipReader, ReadsWhatUnzipReadsWhereHeadersDisagree) {
         {"local header deflated, directory stored", crafted_zip({deflated_in_local}), ZipMember::for_unzip, text},
         {"directory's sizes and CRC cover 10 bytes", crafted_zip({ten_bytes_in_directory}), ZipMember::for_unzip, text},
         {"sizes in a data descriptor", crafted_zip({sizes_behind_the_data}), ZipMember::taken, text},
-        {"local header names another member", crafted_zip({local_name_other}), ZipMember::for_unzip, text},
+        {"local header names another member", crafted_zip({local_name_other}), ZipMember::for_unzip, ""},
         {"DOS volume label", crafted_zip({label_on_dos}), ZipMember::absent, ""},
         {"NTFS volume label", crafted_zip({label_on_ntfs}), ZipMember::absent, ""},
         {"volume label beside the description", crafted_zip({label_on_dos, stored("file_id.diz", other)}),
          ZipMember::taken, other},
         {"label bit of a Unix member", crafted_zip({label_bit_on_unix}), ZipMember::taken, text},
         {"needs a later unzip", crafted_zip({needs_version_47}), ZipMember::for_unzip, ""},
+        {"local flags differ", crafted_zip({utf8_flag_in_local}), ZipMember::for_unzip, ""},
+        {"a nameless member behind it", crafted_zip({stored("FILE_ID.DIZ", text), nameless}), ZipMember::for_unzip,
+         other},
         {"second end record in the comment", archive_in_the_comment(text, other), ZipMember::for_unzip, other},
     };
     TempDir work;

@@ -25,6 +25,9 @@ constexpr std::uint64_t largest_directory = 64u << 20;
 constexpr std::uint16_t stored = 0, deflated = 8;
 constexpr std::uint16_t encrypted_flags = 0x0001 | 0x0040;  // traditional and strong encryption
 constexpr std::uint16_t data_descriptor_flag = 0x0008;         // sizes and CRC-32 follow the data
+// The flags that change how unzip reads a member, or that it warns of when the
+// local header's differ (UTF-8 names); PKZIP sets others in one header only.
+constexpr std::uint16_t compared_flags = encrypted_flags | data_descriptor_flag | 0x0800 | 0x2000;
 constexpr std::uint8_t made_on_dos = 0, made_on_unix = 3;
 constexpr std::uint32_t dos_folder_attribute = 0x10, unix_type_mask = 0170000, unix_plain_file = 0100000;
 // unzip skips a member that needs a later version than its own (4.6), and one
@@ -112,6 +115,8 @@ ZipMember find_entry(const std::vector<std::uint8_t>& bytes, std::uint16_t entri
         const std::uint8_t* h = bytes.data() + at;
         std::size_t name_length = le16(h + 28), extra = le16(h + 30), comment = le16(h + 32);
         if (bytes.size() - at - central_size < name_length + extra + comment) return ZipMember::for_unzip;
+        // unzip reads an empty name as the name before it.
+        if (name_length == 0) return ZipMember::for_unzip;
         std::string spelled = upper(std::string_view(reinterpret_cast<const char*>(h + central_size), name_length));
         // unzip may read a backslash as a folder mark, or not: such a name is its to judge.
         if (spelled.size() > backslashed.size() && spelled.ends_with(backslashed)) return ZipMember::for_unzip;
@@ -136,12 +141,13 @@ ZipMember find_entry(const std::vector<std::uint8_t>& bytes, std::uint16_t entri
 }
 
 // unzip unpacks by the local header: its method, and its sizes and CRC-32
-// unless they follow the data. A local header that tells another story than the
-// directory, or names another member, is unzip's to judge.
+// unless they follow the data; it warns of a UTF-8 flag that differs. A local
+// header that tells another story than the directory, or names another member,
+// is unzip's to judge.
 bool local_header_agrees(const std::uint8_t* local, const std::string& name, const Entry& entry) {
     std::uint16_t flags = le16(local + 6);
-    if (le32(local) != local_signature || (flags & encrypted_flags) || le16(local + 8) != entry.method ||
-        le16(local + 26) != name.size() || name != entry.name)
+    if (le32(local) != local_signature || (flags & compared_flags) != (entry.flags & compared_flags) ||
+        le16(local + 8) != entry.method || le16(local + 26) != name.size() || name != entry.name)
         return false;
     return (flags & data_descriptor_flag) ||
            (le32(local + 14) == entry.crc && le32(local + 18) == entry.packed && le32(local + 22) == entry.size);
