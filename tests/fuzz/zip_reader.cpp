@@ -39,7 +39,27 @@ struct UnzipBench {
     bool ready = false;
 };
 
-std::string take_output(const std::string& out, int& files);
+// Empties the output folder; returns the bytes of the files that were in it.
+std::string take_output(const std::string& out, int& files) {
+    std::string bytes;
+    files = 0;
+    DIR* dir = opendir(out.c_str());
+    if (!dir) return bytes;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = out + "/" + name;
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            char buffer[65536];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+            std::fclose(file);
+        }
+        if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+        ++files;
+    }
+    closedir(dir);
+    return bytes;
+}
 
 UnzipBench make_bench() {
     UnzipBench bench;
@@ -74,28 +94,6 @@ void remove_bench() {
     rmdir(bench.out.c_str());
     unlink(bench.archive.c_str());
     rmdir(bench.folder.c_str());
-}
-
-// Empties the output folder; returns the bytes of the files that were in it.
-std::string take_output(const std::string& out, int& files) {
-    std::string bytes;
-    files = 0;
-    DIR* dir = opendir(out.c_str());
-    if (!dir) return bytes;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = out + "/" + name;
-        if (FILE* file = std::fopen(path.c_str(), "rb")) {
-            char buffer[65536];
-            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
-            std::fclose(file);
-        }
-        if (unlink(path.c_str()) != 0) rmdir(path.c_str());
-        ++files;
-    }
-    closedir(dir);
-    return bytes;
 }
 
 struct UnzipResult {
