@@ -70,6 +70,15 @@ foreach(format sqz hyp)
                         ${CMAKE_SOURCE_DIR}/tools/adapters/own_reader.cpp ${CMAKE_SOURCE_DIR}/tools/adapters/member_names.cpp)
   target_link_libraries(fuzz_${format}_reader PRIVATE z)
 endforeach()
+# The same target holding every answer the reader settles against unzip's own
+# (TAGWRIGHT_FUZZ_UNZIP=1: one unzip run for each), in a scratch corpus of its own.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz_corpus/zip_reader_unzip)
+add_test(NAME fuzz_zip_reader_unzip
+         COMMAND ${CMAKE_COMMAND} -E env TAGWRIGHT_FUZZ_UNZIP=1 $<TARGET_FILE:fuzz_zip_reader>
+                 -max_total_time=${TAGWRIGHT_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+                 -dict=${fuzz_dir}/dict/zip_reader.dict -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz_zip_reader_unzip-
+                 ${CMAKE_BINARY_DIR}/fuzz_corpus/zip_reader_unzip ${fuzz_dir}/seeds/zip_reader)
+set_tests_properties(fuzz_zip_reader_unzip PROPERTIES LABELS fuzz TIMEOUT 300)
 tagwright_fuzz_target(key_decoder SOURCES ${CMAKE_SOURCE_DIR}/platform/host/key_table.cpp
                       ${CMAKE_SOURCE_DIR}/platform/host/cp437.cpp)
 tagwright_fuzz_target(description_import)

@@ -29,8 +29,16 @@ struct WavData {
 
 constexpr std::uint8_t wav_chunk_limit = 16;  // fact, LIST, bext and the like stand before the data
 
-// The data chunk among the chunks behind the format chunk. A size of 0 or all
-// ones (streams written before their length was known) runs to the end of the file.
+// A data size that stands for "to the end of the file": 0 or all ones (streams
+// written before their length was known), or on the host a file past 4 GB whose
+// data size is what remains of it cut to 32 bits (a writer that wrapped).
+bool data_runs_to_the_end(std::uint32_t size, platform::FileOffset remaining) {
+    if (size == 0 || size == 0xFFFFFFFFu) return true;
+    std::uint64_t whole = remaining;  // DOS sizes stay below 4 GB
+    return (whole >> 32) != 0 && static_cast<std::uint32_t>(whole) == size;
+}
+
+// The data chunk among the chunks behind the format chunk.
 WavData find_wav_data(platform::File file, std::uint32_t format_size, platform::FileOffset end) {
     WavData data;
     if (format_size > end) return data;
@@ -41,7 +49,7 @@ WavData find_wav_data(platform::File file, std::uint32_t format_size, platform::
         std::uint32_t size = le32(b + 4);
         if (bytes_equal(b, "data"sv)) {
             data.found = true;
-            data.size = size == 0 || size == 0xFFFFFFFFu ? end - position - 8 : size;
+            data.size = data_runs_to_the_end(size, end - position - 8) ? end - position - 8 : size;
             break;
         }
         if (size > end - position - 8) break;
@@ -200,8 +208,9 @@ Text describe_wav(const Text& path) {
     // Seconds are bytes over bytes per second: the sample rate alone is right only
     // for 8-bit mono sound.
     std::int32_t byte_rate = le32_signed(h + 28);
-    // A negative size, like a rate of 0, is a damaged header: no playing time to tell.
-    if (sample_rate <= 0 || byte_rate <= 0 || riff_size < 0) return Text();
+    // A negative RIFF size, like a rate of 0, is a damaged header, unless the data
+    // chunk gives the length (a stream's RIFF size is all ones).
+    if (sample_rate <= 0 || byte_rate <= 0 || (riff_size < 0 && !data.found)) return Text();
     std::uint64_t numerator = static_cast<std::uint32_t>(riff_size), denominator = static_cast<std::uint32_t>(byte_rate);
     if (data.found) {
         // The data chunk's own size, and a byte rate that the format fields make:

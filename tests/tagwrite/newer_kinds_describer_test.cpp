@@ -217,7 +217,8 @@ struct EncodedSound {
     const char* file;
     Reader describe;
     // Where the expected length comes from: "frames" ffprobe's count of MPEG
-    // frames, "source" the source's samples (soxi), "soxi" sox's reading of the file.
+    // frames, "source" the source's samples (soxi), "soxi" sox's reading of the
+    // file, "ffprobe" ffprobe's count of the file's samples.
     const char* length_from;
     const char* shown_rate;  // the rate in the tag; empty: the source's
 };
@@ -247,6 +248,12 @@ const EncodedSound encoded_sounds[] = {
     {"au_linear16", "8000", "1", "1.0", "sox S.WAV S.AU", "S.AU", describe_au, "soxi", ""},
     {"au_mu_law", "8000", "2", "2.35", "sox S.WAV -e mu-law S.AU", "S.AU", describe_au, "soxi", ""},
     {"snd_linear8", "11025", "1", "1.5", "sox S.WAV -b 8 -t au S.SND", "S.SND", describe_au, "soxi", ""},
+    {"wav_sox_8bit", "22050", "1", "2.3", "sox S.WAV -b 8 P.WAV", "P.WAV", describe_wav, "soxi", ""},
+    // Written to a pipe, a WAV has RIFF and data sizes of all ones.
+    {"wav_ffmpeg_stream", "44100", "2", "3.3", "ffmpeg -v error -i S.WAV -f wav - > P.WAV", "P.WAV", describe_wav,
+     "ffprobe", ""},
+    {"wav_ffmpeg_stream_8bit", "11025", "1", "2.6", "ffmpeg -v error -i S.WAV -c:a pcm_u8 -f wav - > P.WAV", "P.WAV",
+     describe_wav, "ffprobe", ""},
 };
 
 class NewerEncodedSoundTest : public ::testing::TestWithParam<EncodedSound> {};
@@ -281,6 +288,16 @@ TEST_P(NewerEncodedSoundTest, AgreesWithTheEncoder) {
         rate = value("sample_rate");
         unsigned long per_frame = value("codec_name") == "mp2" ? 1152 : std::stoul(rate) >= 32000 ? 1152 : 576;
         seconds = tenths_of(1ull * frames * per_frame, std::stoul(rate));
+    } else if (length_from == "ffprobe") {
+        std::string probe = trimmed(shell(dir.path(),
+                                          std::string("ffprobe -v error -select_streams a:0 -show_entries "
+                                                      "stream=duration_ts,sample_rate -of csv=p=0 ") + e.file,
+                                          ok));
+        ASSERT_TRUE(ok) << probe;
+        std::size_t comma = probe.find(',');
+        ASSERT_NE(comma, std::string::npos) << probe;
+        rate = probe.substr(0, comma);
+        seconds = tenths_of(std::stoull(probe.substr(comma + 1)), std::stoull(rate));
     } else {
         std::string samples = trimmed(shell(dir.path(), std::string("soxi -s ") + (length_from == "soxi" ? e.file : "S.WAV"), ok));
         ASSERT_TRUE(ok) << samples;
@@ -289,6 +306,7 @@ TEST_P(NewerEncodedSoundTest, AgreesWithTheEncoder) {
         seconds = tenths_of(std::stoull(samples), std::stoull(file_rate));
     }
     std::string shown_rate = *e.shown_rate ? e.shown_rate : rate;
+    Switches switches(describer_switches::everything_on);  // a WAV's data chunk is a newer variant
     Text tag = e.describe(test_support::dos(dir / e.file));
     EXPECT_EQ(std::string(tag.view()), "[" + seconds + "sec@" + shown_rate + "Hz]");
 }
@@ -720,6 +738,18 @@ TEST(PastFourGigabytes, LengthsAndTailsComeFromTheWholeSize) {
         {"au of unknown size", describe_au, 5 * gib, au(24, 0xFFFFFFFFu, 2, 8000, 1, 0), "", "[671088.6sec@8000Hz]"},
         {"wav whose data runs to the end", describe_wav, 5 * gib, wav(1, 8, 8000, 8000, 0x7FFFFFF0, "", 0xFFFFFFFFu, 0),
          "", "[671088.6sec@8000Hz]"},
+        // Written to a pipe: every size all ones (ffprobe counts 1,610,612,725 samples).
+        {"wav of 6 GB from a stream", describe_wav, 6 * gib,
+         wav(2, 16, 44100, 176400, 0xFFFFFFFFu, "", 0xFFFFFFFFu, 0), "", "[36521.8sec@44100Hz]"},
+        // 5 GiB less the 44 header bytes at 176,400 bytes a second; the 32-bit
+        // sizes hold the rest after 4 GiB (6,087.0 seconds).
+        {"wav of 5 GB whose sizes wrapped", describe_wav, 5 * gib,
+         wav(2, 16, 44100, 176400, static_cast<std::uint32_t>(5 * gib - 8), "", static_cast<std::uint32_t>(5 * gib - 44), 0),
+         "", "[30434.9sec@44100Hz]"},
+        // 1 GiB of data stated in a file of 5 GiB: not the rest cut to 32 bits, so as stated.
+        {"wav of 5 GB whose data ends before the file does", describe_wav, 5 * gib,
+         wav(2, 16, 44100, 176400, static_cast<std::uint32_t>(5 * gib - 8), "", static_cast<std::uint32_t>(gib), 0),
+         "", "[6087.0sec@44100Hz]"},
         {"voc", describe_voc, 5 * gib, voc_sound, "", "[536870.9sec@10000Hz]"},
         {"sauce record at the end", describe_sauce, 5 * gib, "\x1b[0mArt\r\n", "\x1A" + sauce("Sunrise", "Artist", "", 1, 1, 80, 25),
          "Sunrise by Artist [80x25]"},

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "shared/byte_order.h"
@@ -22,8 +24,23 @@ constexpr std::size_t longest_comment = 0xFFFF;
 constexpr std::uint64_t largest_directory = 64u << 20;
 constexpr std::uint16_t stored = 0, deflated = 8;
 constexpr std::uint16_t encrypted_flags = 0x0001 | 0x0040;  // traditional and strong encryption
+constexpr std::uint16_t data_descriptor_flag = 0x0008;         // sizes and CRC-32 follow the data
+// The flags that change how unzip reads a member, or that it warns of when the
+// local header's differ (UTF-8 names); PKZIP sets others in one header only.
+constexpr std::uint16_t compared_flags = encrypted_flags | data_descriptor_flag | 0x0800 | 0x2000;
 constexpr std::uint8_t made_on_dos = 0, made_on_unix = 3;
 constexpr std::uint32_t dos_folder_attribute = 0x10, unix_type_mask = 0170000, unix_plain_file = 0100000;
+// unzip skips a member that needs a later version than its own (4.6), and one
+// that a DOS-like system marks as a volume label.
+constexpr std::uint8_t newest_version_needed = 46;
+constexpr std::uint32_t volume_label_attribute = 0x08;
+constexpr std::uint8_t volume_label_hosts[] = {0, 5, 6, 11};  // FAT, Atari ST, HPFS, NTFS
+
+bool volume_label(std::uint16_t made_by, std::uint32_t attributes) {
+    if ((attributes & volume_label_attribute) == 0) return false;
+    return std::find(std::begin(volume_label_hosts), std::end(volume_label_hosts), made_by >> 8) !=
+           std::end(volume_label_hosts);
+}
 
 // What the entry's maker says it is: a plain file, or (a Unix mode or DOS
 // attributes saying otherwise) a link or folder, which unzip makes as such and
@@ -47,35 +64,44 @@ bool read_at(int fd, std::uint64_t position, std::uint8_t* bytes, std::size_t co
     return true;
 }
 
-// The end-of-central-directory record, found as the last one whose comment runs
-// exactly to the end of the file.
+// The end-of-central-directory record: the only end signature in the file's
+// last 64 KB, its comment running exactly to the end of the file. unzip takes
+// the last signature it meets from the end, whatever that record's comment
+// length says; with a second one (in the archive comment, or an archive stored
+// inside) readers may differ on which directory is the archive's, and unzip is
+// left to judge it.
 bool find_directory(int fd, std::uint64_t file_size, ZipArchive::Directory& directory) {
     if (file_size < end_size) return false;
     std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(file_size, end_size + longest_comment));
     std::vector<std::uint8_t> bytes(tail);
     std::uint64_t tail_start = file_size - tail;
     if (!read_at(fd, tail_start, bytes.data(), tail)) return false;
+    const std::uint8_t* end = nullptr;
     for (std::size_t at = tail - end_size + 1; at-- > 0;) {
-        const std::uint8_t* end = bytes.data() + at;
-        if (le32(end) != end_signature || at + end_size + le16(end + 20) != tail) continue;
-        // A spanned archive, or a ZIP64 one, whose true figures stand elsewhere.
-        if (le16(end + 4) != 0 || le16(end + 6) != 0 || le16(end + 8) != le16(end + 10)) return false;
-        if (le16(end + 10) == 0xFFFF || le32(end + 12) == 0xFFFFFFFFu || le32(end + 16) == 0xFFFFFFFFu) return false;
-        if (at >= zip64_locator_size && le32(end - zip64_locator_size) == zip64_locator_signature) return false;
-        directory.entries = le16(end + 10);
-        directory.size = le32(end + 12);
-        directory.offset = le32(end + 16);
-        // The directory ends where this record begins: no bytes before the archive
-        // (a self-extractor's program) shift the offsets.
-        return directory.offset + directory.size == tail_start + at && directory.size <= largest_directory;
+        if (le32(bytes.data() + at) != end_signature) continue;
+        if (end) return false;
+        end = bytes.data() + at;
     }
-    return false;
+    if (!end) return false;
+    std::size_t at = static_cast<std::size_t>(end - bytes.data());
+    if (at + end_size + le16(end + 20) != tail) return false;
+    // A spanned archive, or a ZIP64 one, whose true figures stand elsewhere.
+    if (le16(end + 4) != 0 || le16(end + 6) != 0 || le16(end + 8) != le16(end + 10)) return false;
+    if (le16(end + 10) == 0xFFFF || le32(end + 12) == 0xFFFFFFFFu || le32(end + 16) == 0xFFFFFFFFu) return false;
+    if (at >= zip64_locator_size && le32(end - zip64_locator_size) == zip64_locator_signature) return false;
+    directory.entries = le16(end + 10);
+    directory.size = le32(end + 12);
+    directory.offset = le32(end + 16);
+    // The directory ends where this record begins: no bytes before the archive
+    // (a self-extractor's program) shift the offsets.
+    return directory.offset + directory.size == tail_start + at && directory.size <= largest_directory;
 }
 
 struct Entry {
     std::uint16_t flags = 0, method = 0;
     std::uint32_t crc = 0;
     std::uint64_t packed = 0, size = 0, local = 0;
+    std::string name;  // as the directory spells it
 };
 
 // The one entry named name at the top of the central directory's bytes; taken
@@ -89,18 +115,21 @@ ZipMember find_entry(const std::vector<std::uint8_t>& bytes, std::uint16_t entri
         const std::uint8_t* h = bytes.data() + at;
         std::size_t name_length = le16(h + 28), extra = le16(h + 30), comment = le16(h + 32);
         if (bytes.size() - at - central_size < name_length + extra + comment) return ZipMember::for_unzip;
+        // unzip reads an empty name as the name before it.
+        if (name_length == 0) return ZipMember::for_unzip;
         std::string spelled = upper(std::string_view(reinterpret_cast<const char*>(h + central_size), name_length));
         // unzip may read a backslash as a folder mark, or not: such a name is its to judge.
         if (spelled.size() > backslashed.size() && spelled.ends_with(backslashed)) return ZipMember::for_unzip;
-        if (spelled == wanted) {
+        if (spelled == wanted && !volume_label(le16(h + 4), le32(h + 38))) {
             if (++found > 1) return ZipMember::for_unzip;
+            entry.name.assign(reinterpret_cast<const char*>(h + central_size), name_length);
             entry.flags = le16(h + 8);
             entry.method = le16(h + 10);
             entry.crc = le32(h + 16);
             entry.packed = le32(h + 20);
             entry.size = le32(h + 24);
             entry.local = le32(h + 42);
-            if (!plain_file(le16(h + 4), le32(h + 38))) return ZipMember::for_unzip;
+            if (!plain_file(le16(h + 4), le32(h + 38)) || h[6] > newest_version_needed) return ZipMember::for_unzip;
             if (le16(h + 34) != 0 || entry.packed == 0xFFFFFFFFu || entry.size == 0xFFFFFFFFu ||
                 entry.local == 0xFFFFFFFFu)
                 return ZipMember::for_unzip;
@@ -109,6 +138,19 @@ ZipMember find_entry(const std::vector<std::uint8_t>& bytes, std::uint16_t entri
     }
     if (at != bytes.size()) return ZipMember::for_unzip;
     return found == 0 ? ZipMember::absent : ZipMember::taken;
+}
+
+// unzip unpacks by the local header: its method, and its sizes and CRC-32
+// unless they follow the data; it warns of a UTF-8 flag that differs. A local
+// header that tells another story than the directory, or names another member,
+// is unzip's to judge.
+bool local_header_agrees(const std::uint8_t* local, const std::string& name, const Entry& entry) {
+    std::uint16_t flags = le16(local + 6);
+    if (le32(local) != local_signature || (flags & compared_flags) != (entry.flags & compared_flags) ||
+        le16(local + 8) != entry.method || le16(local + 26) != name.size() || name != entry.name)
+        return false;
+    return (flags & data_descriptor_flag) ||
+           (le32(local + 14) == entry.crc && le32(local + 18) == entry.packed && le32(local + 22) == entry.size);
 }
 
 bool inflated(const std::vector<std::uint8_t>& packed, std::uint64_t size, std::string& bytes) {
@@ -147,16 +189,14 @@ ZipMember ZipArchive::read_member(std::string_view name, std::uint64_t limit, st
     if (found != ZipMember::taken) return found;
     if ((entry.flags & encrypted_flags) || (entry.method != stored && entry.method != deflated))
         return ZipMember::for_unzip;
+    std::uint8_t local[local_size];
+    std::string local_name(entry.name.size(), '\0');
+    if (!read_at(fd_, entry.local, local, local_size) ||
+        !read_at(fd_, entry.local + local_size, reinterpret_cast<std::uint8_t*>(local_name.data()), local_name.size()) ||
+        !local_header_agrees(local, local_name, entry))
+        return ZipMember::for_unzip;
     // unzip is stopped past the limit as well, and leaves nothing.
     if (entry.size > limit) return ZipMember::damaged;
-
-    // The local header must name the same member; unzip judges one that does not.
-    std::uint8_t local[local_size];
-    std::string local_name(name.size(), '\0');
-    if (!read_at(fd_, entry.local, local, local_size) || le32(local) != local_signature || le16(local + 26) != name.size() ||
-        !read_at(fd_, entry.local + local_size, reinterpret_cast<std::uint8_t*>(local_name.data()), name.size()) ||
-        upper(local_name) != upper(name))
-        return ZipMember::for_unzip;
     std::uint64_t data = entry.local + local_size + le16(local + 26) + le16(local + 28);
     // The data lies before the directory; deflate never needs more than a few
     // bytes a block beyond the stored size.

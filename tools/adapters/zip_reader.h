@@ -4,8 +4,10 @@
 // CRC-32 are held against the directory's. Only what is read right here is
 // settled here. Every other method (shrunk, reduced, imploded, deflate64...),
 // encryption, ZIP64, a spanned archive, bytes before or behind the archive, a
-// directory that does not hold together, a name that stands more than once, or
-// a member that is a link or folder is left to unzip, which reads it as before.
+// directory that does not hold together, a second end record, a local header
+// that disagrees with the directory, a name that stands more than once, or a
+// member that is a link or folder is left to unzip, which reads it as before.
+// A volume label is passed over, as unzip passes it over.
 
 #include <cstdint>
 #include <string>
