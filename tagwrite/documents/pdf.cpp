@@ -46,11 +46,12 @@ struct Object {
     std::uint32_t generation = 0;
     std::string text;  // a name (without its slash) or a string's bytes
     std::vector<Object> items;
-    std::vector<std::pair<std::string, Object>> entries;
+    std::vector<std::string> keys;  // a dictionary's, each with the value of the same index
+    std::vector<Object> values;
 
     const Object* get(std::string_view key) const {
-        for (const auto& [name, value] : entries)
-            if (name == key) return &value;
+        for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i)
+            if (keys[i] == key) return &values[i];
         return nullptr;
     }
     bool is(Type t) const { return type == t; }
@@ -272,7 +273,8 @@ private:
             }
             Object key, value;
             if (bytes_[at_] != '/' || !name(key) || !object(value, static_cast<std::uint8_t>(depth + 1))) return false;
-            out.entries.emplace_back(std::move(key.text), std::move(value));
+            out.keys.push_back(std::move(key.text));
+            out.values.push_back(std::move(value));
         }
     }
 

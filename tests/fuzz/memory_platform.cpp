@@ -234,6 +234,9 @@ std::uint8_t screen_peek(std::uint16_t, std::uint16_t offset) { return offset < 
 void screen_save(std::uint16_t, std::uint8_t* bytes) { std::memcpy(bytes, screen, screen_bytes); }
 void screen_restore(std::uint16_t, const std::uint8_t* bytes) { std::memcpy(screen, bytes, screen_bytes); }
 
+// No walk asks which run read a listing.
+void note_listing_used() {}
+
 void console_clear() {}
 void console_clear_window(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) {}
 void console_goto(std::uint8_t, std::uint8_t) {}
