@@ -399,6 +399,32 @@ TEST_F(PackageFiles, OtherFilesAndSparseOnes) {
     test_support::write_file(dir / "fake.rpm", "GIF89a");
     EXPECT_EQ(describe_package(test_support::dos(dir / "fake.deb")), "");
     EXPECT_EQ(describe_package(test_support::dos(dir / "fake.rpm")), "");
+
+    // 5 GB files: a package whose control member claims it all, an e-book whose
+    // end record is missing. Each reads a few kilobytes.
+    auto sparse = [&](const std::string& name, const std::string& head) {
+        test_support::write_file(dir / name, head);
+        EXPECT_EQ(truncate((dir / name).c_str(), static_cast<off_t>(5ull << 30)), 0);
+        return test_support::dos(dir / name);
+    };
+    char member[61];
+    std::snprintf(member, sizeof member, "%-16s%-12s%-6s%-6s%-8s%-10llu`\n", "control.tar.xz", "0", "0", "0", "100644",
+                  (5ull << 30) - 200);
+    Text deb = sparse("huge.deb", "!<arch>\ndebian-binary   0           0     0     100644  4         `\n2.0\n" + std::string(member, 60));
+    Text book = sparse("huge.epub", std::string("PK\3\4", 4) + std::string(26, '\0') + "mimetype");
+    auto read_so_far = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        unsigned long long value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:") return value;
+        return 0ull;
+    };
+    unsigned long long before = read_so_far();
+    Text title;
+    EXPECT_EQ(describe_package(deb), "");
+    EXPECT_EQ(describe_office_document(book, title), "");
+    EXPECT_LT(read_so_far() - before, 64u * 1024);
 }
 
 }  // namespace
