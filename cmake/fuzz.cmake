@@ -25,9 +25,12 @@ set(TAGWRIGHT_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the
 
 # The portable code, built once with the sanitizers and coverage, reaching the
 # machine through the in-memory platform only.
-set(fuzz_portable_sources ${portable_shared_sources} ${portable_tagwrite_sources} ${tagwrite_host_only_sources})
+set(fuzz_portable_sources ${portable_shared_sources} ${portable_tagwrite_sources} ${tagwrite_host_only_sources}
+    ${tagwrite_host_library_sources} ${CMAKE_SOURCE_DIR}/tools/adapters/zip_reader.cpp
+    ${CMAKE_SOURCE_DIR}/tools/adapters/member_names.cpp)
 list(REMOVE_ITEM fuzz_portable_sources ${tagwrite_main})
 add_library(fuzz_portable STATIC ${fuzz_portable_sources} ${fuzz_dir}/memory_platform.cpp)
+target_link_libraries(fuzz_portable PUBLIC lzma zstd z)
 target_compile_options(fuzz_portable PUBLIC -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                        -fno-omit-frame-pointer)
 

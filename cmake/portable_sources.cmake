@@ -14,11 +14,19 @@ set(portable_tagwrite_sources
 # TAGWRITE's DOS segment has no room for them.
 set(tagwrite_host_only_sources
     host_chip_tunes.cpp host_disc_images.cpp host_iso_media.cpp host_kind_helpers.cpp host_pictures.cpp host_video.cpp)
+# Host-only kinds whose files hold packed bytes (documents, packages): they call
+# the host's libraries (zlib, liblzma, libzstd, the ZIP reader that PKUNZIP.EXE
+# uses too), so they are host code through and through and no DOS check compiles them.
+set(tagwrite_host_library_sources
+    documents/document_text.cpp documents/office_documents.cpp documents/pdf.cpp documents/pdf_security.cpp
+    documents/xml_fields.cpp documents/zip_members.cpp host_unpack.cpp packages/deb.cpp packages/package_description.cpp
+    packages/package_import.cpp packages/rpm.cpp)
 set(portable_twconfig_sources line_editor.cpp main.cpp main_menu.cpp option_screens.cpp program.cpp screen_kit.cpp)
 
 list(TRANSFORM portable_shared_sources PREPEND ${tagwright_root}/shared/)
 list(TRANSFORM portable_tagwrite_sources PREPEND ${tagwright_root}/tagwrite/)
 list(TRANSFORM tagwrite_host_only_sources PREPEND ${tagwright_root}/tagwrite/)
+list(TRANSFORM tagwrite_host_library_sources PREPEND ${tagwright_root}/tagwrite/)
 list(TRANSFORM portable_twconfig_sources PREPEND ${tagwright_root}/twconfig/)
 # Each program's main.cpp, which the host builds apart from the unit's library.
 set(tagwrite_main ${tagwright_root}/tagwrite/main.cpp)

@@ -64,6 +64,12 @@ FileOffset file_size(File file);
 bool file_close(File file);
 // Why the last create, write or close failed, in words ("disk full").
 std::string_view file_error_reason();
+#ifndef TAGWRIGHT_DOS
+// The host's descriptor of a file that open_read opened, for a host library that
+// reads the file at positions of its own (the ZIP reader); -1 when there is none.
+// It belongs to the file and closes with it.
+int host_descriptor(File file);
+#endif
 
 // The DOS attribute byte of what path names (0x10 directory, 0x08 volume label,
 // 0x01 read-only); false when nothing is there, or (on the host) nothing that is a

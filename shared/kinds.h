@@ -92,10 +92,11 @@
     ROW("", "",                 sound,    bit_switch(29),  "",    "Song", "artist and title of songs", signature_only()) \
     ROW("EXE DLL", "",          program,  bit_switch(30),  "",    "EXE:", "", signature_only()) \
     ROW("TTF OTF TTC", "",      font,     spare_switch(0), "",    "TTF:", "", signature_only()) \
-    ROW("PDF", "",              document, spare_switch(1), "",    "PDF:", "", signature_only()) \
+    ROW("PDF", "",              document, spare_switch(1), "",    "PDF:", "", document(describe_pdf)) \
     ROW("ODT ODS ODP", "EPUB DOCX XLSX PPTX", \
-                                document, spare_switch(2), "",    "Doc:", "e-books and office documents", signature_only()) \
-    ROW("DEB RPM", "",          package,  spare_switch(3), "",    "DEB:", "", signature_only())
+                                document, spare_switch(2), "",    "Doc:", "e-books and office documents", \
+        document(describe_office_document)) \
+    ROW("DEB RPM", "",          package,  spare_switch(3), "",    "DEB:", "", package())
 #ifdef TAGWRIGHT_DOS
 #define TAGWRIGHT_HOST_ONLY_KINDS(ROW)
 #else

@@ -22,6 +22,9 @@
 #include "tagwrite/host_iso_media.h"
 #include "tagwrite/host_pictures.h"
 #include "tagwrite/host_video.h"
+#include "tagwrite/documents/office_documents.h"
+#include "tagwrite/documents/pdf.h"
+#include "tagwrite/packages/packages.h"
 #endif
 
 namespace {
@@ -37,7 +40,14 @@ enum class Action : std::uint8_t {
     sound,            // merge the sound tag
     mod_title,        // merge the MOD title, even an empty one
     title,            // merge a title behind its lead; an empty title changes nothing
+#ifndef TAGWRIGHT_DOS
+    document,         // merge a document's line, whose lead the file chooses; none changes nothing
+    package,          // a package's own description, in place of the old one as an archive's
+#endif
 };
+
+// A document's whole line, and (in title) what a description that exists takes in brackets.
+using DocumentReader = Text (*)(const Text& path, Text& title);
 
 // The columns only TAGWRITE reads, one row per row of the kinds table.
 struct KindAction {
@@ -52,6 +62,7 @@ struct KindAction {
     union Describer {
         PictureDescriber picture = nullptr;  // picture
         SoundDescriber read;                 // sound: the tag; title: the title
+        DocumentReader document;             // document
     } describer = {};
     std::uint8_t ConfigBlock::*companion_switch = nullptr;
 };
@@ -81,6 +92,11 @@ constexpr KindAction mod_title() { return {.action = Action::mod_title}; }
 constexpr KindAction title(SoundDescriber read, const char* lead) {
     return {.action = Action::title, .text = lead, .describer = {.read = read}};
 }
+
+#ifndef TAGWRIGHT_DOS
+constexpr KindAction document(DocumentReader read) { return {.action = Action::document, .describer = {.document = read}}; }
+constexpr KindAction package() { return {.action = Action::package}; }
+#endif
 
 #define TAGWRITE_KIND_ACTION(names, long_names, kind, on, companion, label, help, action) action,
 constexpr KindAction kind_actions[] = {TAGWRIGHT_KINDS(TAGWRITE_KIND_ACTION)};
@@ -151,10 +167,25 @@ void act(std::uint8_t row, const KindAction& entry, const KeptLines& kept, Archi
             if (!found.empty()) merge_title(kept, entry.text, found);  // an empty title changes nothing
             break;
         }
+#ifndef TAGWRIGHT_DOS
+        case Action::document: {
+            Text title;
+            Text line = entry.describer.document(run.target_path, title);
+            // The whole line where there is no description, else the title in brackets.
+            if (!line.empty()) merge_title(kept, "", run.has_existing_description ? title : line);
+            break;
+        }
+        case Action::package:
+            import_package_description(describe_package(run.target_path));
+            break;
+#endif
     }
 }
 
 bool merges(Action action) {
+#ifndef TAGWRIGHT_DOS
+    if (action == Action::document) return true;
+#endif
     return action == Action::picture || action == Action::sound || action == Action::mod_title || action == Action::title;
 }
 

@@ -156,6 +156,9 @@ bool file_seek(File file, FileOffset position) {
     return lseek(file, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
+// A File of the host is its descriptor.
+int host_descriptor(File file) { return file; }
+
 FileOffset file_size(File file) {
     struct stat st;
     if (fstat(file, &st) != 0 || st.st_size < 0) return 0;

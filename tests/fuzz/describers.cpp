@@ -8,6 +8,8 @@
 #include "shared/config_block.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/dispatcher.h"
+#include "tagwrite/documents/office_documents.h"
+#include "tagwrite/documents/pdf.h"
 #include "tagwrite/host_chip_tunes.h"
 #include "tagwrite/host_disc_images.h"
 #include "tagwrite/host_iso_media.h"
@@ -18,6 +20,7 @@
 #include "tagwrite/merges.h"
 #include "tagwrite/modern_pictures.h"
 #include "tagwrite/modern_sounds.h"
+#include "tagwrite/packages/packages.h"
 #include "tagwrite/module_titles.h"
 #include "tagwrite/sauce.h"
 #include "tagwrite/run_state.h"
@@ -196,6 +199,55 @@ void host_kind(fuzz::Input& in) {
     check_reads(static_cast<std::uint32_t>(file.size()), kind.bound, kind.budget);
 }
 
+// Documents and packages: a line of code page 437 text without control bytes,
+// behind its lead, that ends in the title a description takes; a package's
+// description of ten lines at most, each without control bytes. The PDF reader
+// reads at most its budget; the ZIP reader reads for itself, fuzzed on its own.
+struct DocumentKind {
+    const char* path;
+    Text (*line)(const Text&, Text&);  // a document row, else the package row
+    std::uint32_t budget;
+};
+
+constexpr DocumentKind document_kinds[] = {
+    {"C:\\F\\D.PDF", describe_pdf, 16u << 20},         {"C:\\F\\D.EPUB", describe_office_document, 1024 + 4},
+    {"C:\\F\\D.ODT", describe_office_document, 1024 + 4}, {"C:\\F\\D.DOCX", describe_office_document, 1024 + 4},
+    {"C:\\F\\D.DEB", nullptr, 16u << 20},
+};
+
+bool plain_text(std::string_view text) {
+    for (char c : text)
+        if (static_cast<std::uint8_t>(c) < 32 || static_cast<std::uint8_t>(c) == 127) return false;
+    return true;
+}
+
+void document_kind(fuzz::Input& in) {
+    const DocumentKind& kind = document_kinds[in.byte() % (sizeof document_kinds / sizeof document_kinds[0])];
+    std::uint16_t chunk = in.byte();
+    std::string_view file = in.rest();
+    fuzz::prepare_file(kind.path, file, chunk);
+    if (kind.line) {
+        Text title("t?");
+        Text line = kind.line(Text(kind.path), title);
+        FUZZ_CHECK(plain_text(line.view()) && plain_text(title.view()));
+        bool pages_alone = line.view().ends_with(" page)") || line.view().ends_with(" pages)");
+        if (!line.empty()) FUZZ_CHECK((!title.empty() && line.view().ends_with(title.view())) || pages_alone);
+        else FUZZ_CHECK(title.empty());
+    } else {
+        std::string description = describe_package(Text(kind.path));
+        std::size_t lines = 0;
+        for (std::size_t at = 0; at <= description.size() && !description.empty(); ++lines) {
+            std::size_t end = description.find("\r\n", at);
+            if (end == std::string::npos) end = description.size();
+            FUZZ_CHECK(plain_text(std::string_view(description).substr(at, end - at)));
+            FUZZ_CHECK(lines == 0 || end - at <= 45);
+            at = end + 2;
+        }
+        FUZZ_CHECK(lines <= 10);
+    }
+    check_reads(static_cast<std::uint32_t>(file.size()), anywhere, kind.budget);
+}
+
 void archive_signature(fuzz::Input& in) {
     std::uint16_t chunk = in.byte();
     std::string_view file = in.rest();
@@ -266,8 +318,8 @@ void dispatch(fuzz::Input& in) {
 
 // The first byte: 0 module title, 1 archive signature, 2 the whole dispatch,
 // then the rows of pictures, then the rows of tag_kinds (new rows go at the end,
-// so that the seeds keep their meaning); 254 the host-only kinds, 255 the
-// trackers' and MIDI's titles.
+// so that the seeds keep their meaning); 252 documents and packages, 254 the
+// host-only kinds, 255 the trackers' and MIDI's titles.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
     std::uint8_t first = in.byte();
@@ -277,6 +329,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (first == 254) {
         host_kind(in);
+        return 0;
+    }
+    if (first == 252) {
+        document_kind(in);
         return 0;
     }
     std::uint8_t kind = first % (3 + picture_kinds + tag_kind_count);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/platform.h"
@@ -18,6 +20,7 @@ struct OpenFile {
     std::string key;
     platform::FileOffset position = 0;
     bool writable = false;
+    int descriptor = -1;  // a memory file holding the bytes, once a host library asks for one
 };
 
 std::map<std::string, std::string> files;
@@ -63,6 +66,8 @@ namespace memory_platform {
 
 void reset() {
     files.clear();
+    for (auto& [file, open] : handles)
+        if (open.descriptor >= 0) close(open.descriptor);
     handles.clear();
     record = ReadRecord();
     read_chunk = 0;
@@ -154,7 +159,25 @@ FileOffset file_size(File file) {
     return open ? files[open->key].size() : 0;
 }
 
+// What a host library reads itself lies in a memory file of the kernel's; its
+// reads are not recorded.
+int host_descriptor(File file) {
+    OpenFile* open = handle(file);
+    if (!open) return -1;
+    if (open->descriptor < 0) {
+        const std::string& bytes = files[open->key];
+        open->descriptor = memfd_create("file", MFD_CLOEXEC);
+        if (open->descriptor >= 0 && pwrite(open->descriptor, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+            close(open->descriptor);
+            open->descriptor = -1;
+        }
+    }
+    return open->descriptor;
+}
+
 bool file_close(File file) {
+    OpenFile* open = handle(file);
+    if (open && open->descriptor >= 0) close(open->descriptor);
     if (!handles.erase(file)) return false;
     --record.still_open;
     return true;
@@ -210,6 +233,9 @@ void set_cursor_type(std::uint16_t) {}
 std::uint8_t screen_peek(std::uint16_t, std::uint16_t offset) { return offset < screen_bytes ? screen[offset] : 0; }
 void screen_save(std::uint16_t, std::uint8_t* bytes) { std::memcpy(bytes, screen, screen_bytes); }
 void screen_restore(std::uint16_t, const std::uint8_t* bytes) { std::memcpy(screen, bytes, screen_bytes); }
+
+// No walk asks which run read a listing.
+void note_listing_used() {}
 
 void console_clear() {}
 void console_clear_window(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) {}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,68 @@ std::string iso(const std::string& label) {
     return std::string(16 * 2048, '\0') + descriptor(1, label) + descriptor(255, "");
 }
 
+// A PDF of two pages, its cross-reference table at the offsets the objects stand at.
+std::string pdf(const std::string& info) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 2 >>",
+                                        "<< " + info + " >>"};
+    std::string file = "%PDF-1.4\n", table = "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", file.size());
+        table += entry;
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    std::size_t start = file.size();
+    return file + table + "trailer\n<< /Size 4 /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
+}
+
+// A ZIP of stored members.
+std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string file, directory;
+    for (const auto& [name, bytes] : members) {
+        auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        auto size = static_cast<std::uint32_t>(bytes.size());
+        auto offset = static_cast<std::uint32_t>(file.size());
+        auto name_length = static_cast<std::uint16_t>(name.size());
+        file += Bytes().text("PK\3\4").u16(10).u16(0).u16(0).u32(0).u32(crc).u32(size).u32(size).u16(name_length).u16(0)
+                    .text(name).text(bytes).bytes;
+        directory += Bytes().text("PK\1\2").u16(10).u16(10).u16(0).u16(0).u32(0).u32(crc).u32(size).u32(size)
+                         .u16(name_length).u16(0).u16(0).u16(0).u16(0).u32(0).u32(offset).text(name).bytes;
+    }
+    auto count = static_cast<std::uint16_t>(members.size());
+    return file + directory + Bytes().text("PK\5\6").u16(0).u16(0).u16(count).u16(count)
+                                  .u32(static_cast<std::uint32_t>(directory.size())).u32(static_cast<std::uint32_t>(file.size())).u16(0).bytes;
+}
+
+std::string odt(const std::string& title) {
+    return stored_zip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                       {"meta.xml", "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:meta><dc:title>" + title +
+                                    "</dc:title></office:meta></office:document-meta>"}});
+}
+
+// A Debian package whose control archive is an uncompressed tar.
+std::string deb(const std::string& control) {
+    auto octal = [](std::uint64_t value, std::size_t width) {
+        std::string digits(width - 1, '0');
+        for (std::size_t i = width - 1; i-- > 0; value >>= 3) digits[i] = static_cast<char>('0' + (value & 7));
+        return digits + std::string(1, '\0');
+    };
+    std::string header = Bytes().text("./control").fill_to(100).text(octal(0644, 8)).text(octal(0, 8)).text(octal(0, 8))
+                             .text(octal(control.size(), 12)).text(octal(0, 12)).text("        ").text("0").fill_to(257)
+                             .text("ustar").u8(0).text("00").fill_to(512).bytes;
+    unsigned sum = 0;
+    for (unsigned char c : header) sum += c;
+    header.replace(148, 8, octal(sum, 7) + " ");
+    std::string tar = header + control + std::string((512 - control.size() % 512) % 512, '\0') + std::string(1024, '\0');
+    auto member = [](const std::string& name, const std::string& bytes) {
+        char head[61];
+        std::snprintf(head, sizeof head, "%-16s%-12s%-6s%-6s%-8s%-10zu`\n", name.c_str(), "0", "0", "0", "100644", bytes.size());
+        return std::string(head, 60) + bytes + (bytes.size() % 2 ? "\n" : "");
+    };
+    return "!<arch>\n" + member("debian-binary", "2.0\n") + member("control.tar", tar) + member("data.tar", std::string(1024, '\0'));
+}
+
 struct HostRowFile {
     const char* name;
     std::string bytes;
@@ -73,6 +138,10 @@ std::vector<HostRowFile> one_file_per_host_row() {
          "SNES Tune: Terra's Theme by Nobuo Uematsu (Final Fantasy 3)\r\n"},
         {"TUNE.VGM", vgm(u"Green Hill Zone", u"Sonic the Hedgehog", u"Masato Nakamura"),
          "VGM Tune: Green Hill Zone by Masato Nakamura (Sonic the Hedgehog)\r\n"},
+        {"GUIDE.PDF", pdf("/Title (Sysop Guide) /Author (Ann)"), "PDF Document: Sysop Guide by Ann (2 pages)\r\n"},
+        {"LETTER.ODT", odt("Board rules"), "Document: Board rules\r\n"},
+        {"TOOL.DEB", deb("Package: bbs-tool\nVersion: 1.2-1\nDescription: a tool for boards\n It keeps the files.\n"),
+         "bbs-tool 1.2-1 - a tool for boards\r\nIt keeps the files."},
     };
 }
 
@@ -101,14 +170,19 @@ protected:
 TEST_F(HostRowDispatch, EveryRowDescribesAndItsBitSwitchesItOff) {
     std::vector<HostRowFile> rows = one_file_per_host_row();
     ASSERT_LE(rows.size(), kinds::host_row_count);  // the rows of songs, programs, fonts, documents and packages come with their describers
-    for (std::uint8_t i = 0; i < rows.size(); ++i) {
-        std::uint8_t bit = static_cast<std::uint8_t>(kinds::first_host_bit + i);
-        const HostRowFile& row = rows[i];
+    for (const HostRowFile& row : rows) {
+        std::string name = row.name;
+        std::uint8_t kind_row = kinds::row_of_extension(name.substr(name.rfind('.') + 1));
+        ASSERT_GE(kind_row, kinds::first_host_row) << row.name;
         run.config.reserved_word = 0;
+        run.config.spare_byte = 0;
         EXPECT_EQ(describe(row.name, row.bytes), row.text) << row.name;
-        run.config.reserved_word = with_switch_bit(0, bit, false);
+        kinds::set_switch(run.config, kind_row, false);
         EXPECT_EQ(describe(row.name, row.bytes), "From the listing") << row.name;
-        run.config.reserved_word = ~(1u << bit);
+        // Every other switch off, this one on.
+        run.config.reserved_word = ~0u;
+        run.config.spare_byte = 0xFF;
+        kinds::set_switch(run.config, kind_row, true);
         EXPECT_EQ(describe(row.name, row.bytes), row.text) << row.name;
     }
 }
@@ -142,6 +216,34 @@ TEST_F(HostRowDispatch, VideoTagsAndTitlesMergeLikeTheOldOnes) {
         {"chip tune after a description", "T.SID", tune, "Great tune\r\nmore", "Great tune (Zak Theme by Chris Huelsbeck)\r\nmore"},
         {"disc label already there", "D.ISO", iso("GAMES 3"), "Disc GAMES 3", "Disc GAMES 3\r\n"},
         {"blank disc label changes nothing", "D.ISO", iso(""), "", "From the listing"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(describe(c.name, c.bytes, c.existing), c.buffer) << c.what;
+}
+
+// A document's line merges as titles do, its title in brackets behind a
+// description that lacks it; a package's description replaces the old one, as an
+// archive's FILE_ID.DIZ does; a second walk changes nothing.
+TEST_F(HostRowDispatch, DocumentsMergeAndPackagesReplace) {
+    std::string guide = pdf("/Title (Sysop Guide) /Author (Ann)"), untitled = pdf("/Producer (a printer)");
+    std::string tool = deb("Package: bbs-tool\nVersion: 1.2-1\nDescription: a tool for boards\n It keeps the files.\n");
+    std::string tool_text = "bbs-tool 1.2-1 - a tool for boards\r\nIt keeps the files.";
+    struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        std::string existing;
+        std::string buffer;
+    } cases[] = {
+        {"PDF after a description", "G.PDF", guide, "Manual\r\nsecond", "Manual (Sysop Guide by Ann (2 pages))\r\nsecond"},
+        {"PDF described before", "G.PDF", guide, "PDF Document: Sysop Guide by Ann (2 pages)",
+         "PDF Document: Sysop Guide by Ann (2 pages)\r\n"},
+        {"PDF without a title", "U.PDF", untitled, "", "PDF Document (2 pages)\r\n"},
+        {"PDF without a title after a description", "U.PDF", untitled, "Manual", "Manual (2 pages)\r\n"},
+        {"PDF without a title described before", "U.PDF", untitled, "PDF Document (2 pages)", "PDF Document (2 pages)\r\n"},
+        {"document after a description", "L.ODT", odt("Board rules"), "Rules", "Rules (Board rules)\r\n"},
+        {"document without a title", "L.ODT", odt(""), "", "From the listing"},
+        {"package over a description", "T.DEB", tool, "Old text\r\nmore", tool_text},
+        {"package described before", "T.DEB", tool, tool_text, tool_text},
     };
     for (const auto& c : cases) EXPECT_EQ(describe(c.name, c.bytes, c.existing), c.buffer) << c.what;
 }
