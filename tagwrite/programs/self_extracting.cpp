@@ -15,6 +15,9 @@ constexpr std::uint32_t search_window = 65536;
 constexpr std::uint16_t chunk = 4096;
 constexpr std::uint8_t overlap = 8;  // the longest signature, so none straddles two chunks unseen
 
+// Headers read to check an ARJ or LHA signature, at most: two bytes of it turn up
+// by chance in any 64 KB of packed data.
+constexpr std::uint8_t header_checks = 16;
 constexpr std::uint16_t arj_largest_header = 2600;
 constexpr std::uint8_t arj_main_header = 2;
 
@@ -57,12 +60,15 @@ bool lha_method(const std::uint8_t* b) {
 
 // The archive whose signature stands at b (file position at), checked as far as
 // its signature lets a stray match through.
-SelfExtracting archive_at(platform::File file, const std::uint8_t* b, std::uint64_t at) {
+SelfExtracting archive_at(platform::File file, const std::uint8_t* b, std::uint64_t at, std::uint8_t& checks_left) {
     if (bytes_equal(b, "PK\x03\x04"sv) && le16(b + 4) <= 63) return SelfExtracting::zip;
     if (bytes_equal(b, "Rar!\x1A\x07\x00"sv) || bytes_equal(b, "Rar!\x1A\x07\x01\x00"sv)) return SelfExtracting::rar;
     if (bytes_equal(b, "7z\xBC\xAF\x27\x1C\x00"sv)) return SelfExtracting::seven_zip;
-    if (b[0] == 0x60 && b[1] == 0xEA && arj_header_at(file, at)) return SelfExtracting::arj;
-    if (lha_method(b + 2) && lha_header_at(file, at)) return SelfExtracting::lha;
+    bool arj = b[0] == 0x60 && b[1] == 0xEA, lha = lha_method(b + 2);
+    if ((!arj && !lha) || checks_left == 0) return SelfExtracting::none;
+    --checks_left;
+    if (arj && arj_header_at(file, at)) return SelfExtracting::arj;
+    if (lha && lha_header_at(file, at)) return SelfExtracting::lha;
     return SelfExtracting::none;
 }
 
@@ -77,12 +83,13 @@ SelfExtracting find_self_extracting_archive(const Text& path) {
     if (read_exe_layout(file, layout)) {
         std::uint64_t end = size - layout.image_end > search_window ? layout.image_end + search_window : size;
         std::uint8_t b[chunk + overlap];
+        std::uint8_t checks_left = header_checks;
         for (std::uint64_t at = layout.image_end; found == SelfExtracting::none && at < end; at += chunk) {
             std::uint64_t left = size - at;
             std::uint16_t count = left < sizeof b ? static_cast<std::uint16_t>(left) : sizeof b;
             if (!read_at(file, at, b, count)) break;
             for (std::uint16_t i = 0; i < chunk && at + i < end && i + overlap <= count && found == SelfExtracting::none; ++i)
-                found = archive_at(file, b + i, at + i);
+                found = archive_at(file, b + i, at + i, checks_left);
         }
     }
     platform::file_close(file);

@@ -20,12 +20,14 @@
 #include "tagwrite/text_fields.h"
 #include "tests/support/test_support.h"
 #include "tests/tagwrite/describer_fixtures.h"
+#include "tests/tagwrite/self_described_fixtures.h"
 
 using describer_fixtures::Bytes;
 using describer_fixtures::shell;
 using describer_fixtures::tools_present;
 using describer_fixtures::trimmed;
 using test_support::TempDir;
+using namespace self_described;
 using namespace std::string_literals;
 
 namespace {
@@ -132,8 +134,9 @@ TEST_P(MadeSongTest, AgreesWithFfprobe) {
     ASSERT_TRUE(ok) << probe;
     std::string expected = expected_credit(dir.path(), values_of(probe, "TAG:"));
     EXPECT_EQ(credit_of(dir / s.file), expected) << probe;
-    if (std::string(s.name).find("without") == std::string::npos && std::string(s.name) != "m4a_artist_alone")
+    if (std::string(s.name).find("without") == std::string::npos && std::string(s.name) != "m4a_artist_alone") {
         EXPECT_NE(expected, "") << "the encoder wrote no title";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, MadeSongTest, ::testing::ValuesIn(made_songs),
@@ -141,36 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Encoders, MadeSongTest, ::testing::ValuesIn(made_songs)
 
 // ---- ID3v2 built byte by byte -------------------------------------------------------
 
-std::string syncsafe(std::uint32_t n) {
-    return {static_cast<char>(n >> 21 & 0x7F), static_cast<char>(n >> 14 & 0x7F), static_cast<char>(n >> 7 & 0x7F),
-            static_cast<char>(n & 0x7F)};
-}
-std::string be32(std::uint32_t n) {
-    return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
-}
-
-// A frame of version 3 (plain size) or 4 (syncsafe), flags given.
-std::string frame(int version, const std::string& id, const std::string& content, unsigned flags = 0) {
-    std::uint32_t n = static_cast<std::uint32_t>(content.size());
-    return id + (version == 4 ? syncsafe(n) : be32(n)) + static_cast<char>(flags >> 8) + static_cast<char>(flags) + content;
-}
-std::string frame22(const std::string& id, const std::string& content) {
-    std::uint32_t n = static_cast<std::uint32_t>(content.size());
-    return id + std::string{static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)} + content;
-}
-std::string id3(int version, unsigned flags, const std::string& body) {
-    return "ID3"s + static_cast<char>(version) + '\0' + static_cast<char>(flags) +
-           syncsafe(static_cast<std::uint32_t>(body.size())) + body;
-}
-// FF FB 90 64: an MPEG-1 layer III frame header of 417 bytes, twice.
-std::string mpeg_frames() {
-    std::string one = "\xFF\xFB\x90\x64"s + std::string(413, '\0');
-    return one + one;
-}
-std::string id3v1(const std::string& title, const std::string& artist, const std::string& album, const std::string& year) {
-    auto field = [](const std::string& s, std::size_t n) { return s.substr(0, n) + std::string(n - std::min(n, s.size()), '\0'); };
-    return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + std::string(31, '\0');
-}
 // "Inserts 00 after every FF", as an unsynchronising writer does.
 std::string unsynchronised(const std::string& bytes) {
     std::string out;
@@ -242,7 +215,7 @@ TEST(TextFields, EveryEncodingBecomesCodePage437) {
     auto text = [](const std::string& bytes, Encoding encoding) {
         return std::string(field_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), encoding).view());
     };
-    EXPECT_EQ(text("Caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x8E\xB5!", Encoding::utf8), "Caf\x82 ??!");
+    EXPECT_EQ(text("Caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x8E\xB5!", Encoding::utf8), "Caf\x82 ?" "?!");
     EXPECT_EQ(text("\xEF\xBB\xBFMark\xC3", Encoding::utf8), "Mark?");  // a mark dropped, a cut sequence shown
     EXPECT_EQ(text("\xFF\xFE" "A\0\xE9\0\x3D\xD8\x35\xDF"s, Encoding::utf16_marked), "A\x82?");
     EXPECT_EQ(text("\0A\0\xE9"s, Encoding::utf16_marked), "A\x82");  // no mark: big-endian
@@ -324,8 +297,9 @@ TEST_P(MadeProgramTest, AgreesWithExiftool) {
     std::string expected = expected_version(dir.path(), "P.EXE");
     EXPECT_EQ(version_of(dir / "P.EXE"), expected);
     EXPECT_EQ(find_self_extracting_archive(test_support::dos(dir / "P.EXE")), SelfExtracting::none);
-    if (GetParam().strings.size() > 4 || std::string(GetParam().name) == "name_without_version")
+    if (GetParam().strings.size() > 4 || std::string(GetParam().name) == "name_without_version") {
         EXPECT_NE(expected, "") << "exiftool read no names";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Binutils, MadeProgramTest, ::testing::ValuesIn(made_programs),
@@ -429,6 +403,63 @@ TEST(Fonts, DebiansFontsAgreeWithFontTools) {
         fonts.push_back(dir / "PAIR.TTC");
     }
     for (const std::string& font : fonts) EXPECT_EQ(font_of(font), expected_font(dir.path(), font)) << font;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Sparse files past 4 GB: a few KB read, whatever the file claims -------------------
+
+constexpr std::uint64_t five_gb = 5ull << 30;
+
+std::uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    ADD_FAILURE() << "/proc/self/io tells no bytes read";
+    return 0;
+}
+
+// The header, then zeros to 5 GB that take no disk space, then what ends the file.
+std::string sparse_file(const TempDir& dir, const std::string& name, const std::string& header, const std::string& tail = "") {
+    std::string path = dir / name;
+    test_support::write_file(path, header);
+    EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(five_gb)), 0);
+    if (!tail.empty()) {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << tail;
+    }
+    return path;
+}
+
+TEST(SelfDescribedBounds, SparseFilesPast4gbAreReadAFewKbDeep) {
+    TempDir dir;
+    // An ID3v2 tag of 256 MB whose title stands behind a huge picture frame; the
+    // same tag unsynchronised (read through, 64 KB at most); an ID3v1 tag at 5 GB.
+    std::string huge_picture = id3(4, 0, frame(4, "APIC", std::string(16, '\0')).substr(0, 4) + syncsafe(0x0FFFFF00) +
+                                             "\0\0"s);
+    std::string songs[] = {
+        sparse_file(dir, "A.MP3", huge_picture),
+        sparse_file(dir, "B.MP3", "ID3\x03\0\x80\x7F\x7F\x7F\x7F"s),
+        sparse_file(dir, "C.MP3", mpeg_frames(), id3v1("At The End", "Far", "", "2024")),
+        sparse_file(dir, "D.FLAC", "fLaC\x01\xFF\xFF\xFF"s),
+    };
+    // A program whose last section claims 4 GB behind it, and fonts whose tables
+    // lie past the file's first 4 GB.
+    std::string program = sparse_file(dir, "P.EXE", pe_program({{"ProductName", "Sparse"}}));
+    std::string ttf = sparse_file(dir, "F.TTF", "\x00\x01\x00\x00\x00\x01\0\0\0\0\0\0name\0\0\0\0\xFF\xFF\xFF\xF0\0\0\x01\0"s);
+    std::uint64_t before = bytes_read_so_far();
+    EXPECT_EQ(credit_of(songs[0]), "");
+    EXPECT_EQ(credit_of(songs[1]), "");
+    EXPECT_EQ(credit_of(songs[2]), "Far - At The End (2024)");
+    EXPECT_EQ(credit_of(songs[3]), "");
+    EXPECT_EQ(version_of(program), "Sparse");
+    EXPECT_EQ(find_self_extracting_archive(test_support::dos(program)), SelfExtracting::none);
+    EXPECT_EQ(font_of(ttf), "");
+    EXPECT_LT(bytes_read_so_far() - before, 256u * 1024) << "bytes read from 5 GB files";
 }
 
 }  // namespace
