@@ -55,7 +55,7 @@ walk() {  # area
 rows=()
 for ((round = 0; round < rounds; round++)); do rows+=("$(walk songs) $(walk gifs)"); done
 walk songs >/dev/null
-grep -E '^F000[0-8]' "$work/area/FILES.BBS" || true
+grep -a -E '^F000[0-8]' "$work/area/FILES.BBS" || true
 rows=$(printf '%s\n' "${rows[@]}" | awk -v n="$count" '{ print $1 / n / 1e3, $2 / n / 1e3, $1 / $2 }')
 printf "rounds of %d files: %d (medians below)\n" "$count" "$rounds"
 printf "self-described files: %.2f ms a file\n" "$(bench_median 1 <<<"$rows")"
