@@ -10,10 +10,15 @@ set(portable_tagwrite_sources
     kind_actions.cpp merges.cpp pass_protocol.cpp sauce.cpp sound_describers.cpp startup.cpp tenths.cpp text_reader.cpp
     text_writer.cpp)
 # The kinds of today's Linux areas (video, AAC sound, WEBP, TIFF, disc images,
-# chip tunes): built for the host only, since a DOS area holds none of them and
-# TAGWRITE's DOS segment has no room for them.
+# chip tunes, song tags, Windows programs, fonts): built for the host only, since
+# a DOS area holds none of them and TAGWRITE's DOS segment has no room for them.
+# The newer describers live in a folder per family.
 set(tagwrite_host_only_sources
-    host_chip_tunes.cpp host_disc_images.cpp host_iso_media.cpp host_kind_helpers.cpp host_pictures.cpp host_video.cpp)
+    host_chip_tunes.cpp host_disc_images.cpp host_iso_media.cpp host_kind_helpers.cpp host_pictures.cpp host_video.cpp
+    text_fields.cpp
+    fonts/font_names.cpp
+    programs/exe_layout.cpp programs/self_extracting.cpp programs/version_resource.cpp
+    sounds/song_tags.cpp)
 # Host-only kinds whose files hold packed bytes (documents, packages): they call
 # the host's libraries (zlib, liblzma, libzstd, the ZIP reader that PKUNZIP.EXE
 # uses too), so they are host code through and through and no DOS check compiles them.

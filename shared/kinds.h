@@ -55,9 +55,9 @@
     ROW("JPG", "JPEG JPE JFIF", picture,  bit_switch(1),   "",    "JPG:", "", picture(describe_jpeg)) \
     ROW("LBM IFF", "ILBM",      picture,  bit_switch(2),   "",    "LBM:", "", picture(describe_ilbm)) \
     ROW("FLI FLC", "",          picture,  bit_switch(3),   "",    "FLI:", "", picture(describe_flic)) \
-    ROW("MP3", "",              sound,    bit_switch(4),   "",    "MP3:", "", sound(describe_mp3)) \
-    ROW("OGG", "OGA OPUS",      sound,    bit_switch(5),   "",    "OGG:", "", sound(describe_ogg)) \
-    ROW("FLA", "FLAC",          sound,    bit_switch(6),   "",    "FLA:", "", sound(describe_flac)) \
+    ROW("MP3", "",              sound,    bit_switch(4),   "",    "MP3:", "", song(describe_mp3)) \
+    ROW("OGG", "OGA OPUS",      sound,    bit_switch(5),   "",    "OGG:", "", song(describe_ogg)) \
+    ROW("FLA", "FLAC",          sound,    bit_switch(6),   "",    "FLA:", "", song(describe_flac)) \
     ROW("AIF", "AIFF AIFC",     sound,    bit_switch(7),   "",    "AIF:", "", sound(describe_aiff)) \
     ROW("AU SND", "",           sound,    bit_switch(8),   "",    "AU: ", "", sound(describe_au)) \
     ROW("XM", "",               module,   bit_switch(9),   "",    "XM: ", "", title(read_xm_title, "XM Music Module: ")) \
@@ -81,7 +81,7 @@
     ROW("MP4 M4V MOV", "",      video,    bit_switch(18),  "",    "MP4:", "", video(describe_mp4)) \
     ROW("MKV", "WEBM",          video,    bit_switch(19),  "",    "MKV:", "", video(describe_matroska)) \
     ROW("AVI", "",              video,    bit_switch(20),  "",    "AVI:", "", video(describe_avi)) \
-    ROW("M4A", "",              sound,    bit_switch(21),  "",    "M4A:", "", sound(describe_m4a)) \
+    ROW("M4A", "",              sound,    bit_switch(21),  "",    "M4A:", "", song(describe_m4a)) \
     ROW("WEBP", "",             picture,  bit_switch(22),  "",    "WEBP", "", picture(describe_webp)) \
     ROW("TIF", "TIFF",          picture,  bit_switch(23),  "",    "TIF:", "", picture(describe_tiff)) \
     ROW("ISO", "",              disc_image, bit_switch(24), "",   "ISO:", "", title(read_iso_label, "ISO Image: ")) \
@@ -90,8 +90,9 @@
     ROW("SPC", "",              module,   bit_switch(27),  "",    "SPC:", "", title(read_spc_title, "SNES Tune: ")) \
     ROW("VGM", "",              module,   bit_switch(28),  "",    "VGM:", "", title(read_vgm_title, "VGM Tune: ")) \
     ROW("", "",                 sound,    bit_switch(29),  "",    "Song", "artist and title of songs", signature_only()) \
-    ROW("EXE DLL", "",          program,  bit_switch(30),  "",    "EXE:", "", signature_only()) \
-    ROW("TTF OTF TTC", "",      font,     spare_switch(0), "",    "TTF:", "", signature_only()) \
+    ROW("EXE DLL", "",          program,  bit_switch(30),  "",    "EXE:", "", \
+        program(read_version_title, "Windows Program: ")) \
+    ROW("TTF OTF TTC", "",      font,     spare_switch(0), "",    "TTF:", "", titled(read_font_title)) \
     ROW("PDF", "",              document, spare_switch(1), "",    "PDF:", "", document(describe_pdf)) \
     ROW("ODT ODS ODP", "EPUB DOCX XLSX PPTX", \
                                 document, spare_switch(2), "",    "Doc:", "e-books and office documents", \

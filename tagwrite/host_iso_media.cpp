@@ -11,23 +11,17 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Box headers read in all before giving up: top-level boxes before the movie box
-// and the track boxes in it are few; a damaged tree must not walk for ever.
-constexpr std::uint16_t box_budget = 256;
 constexpr std::uint64_t open_end = ~static_cast<std::uint64_t>(0);
 
-struct Box {
-    std::uint64_t content = 0;  // first byte behind the header
-    std::uint64_t end = 0;      // first byte behind the box
-};
+// Types a file of this family begins with: QuickTime's older files have no ftyp.
+bool first_box_known(const std::uint8_t type[4]) {
+    for (std::string_view known : {"ftyp"sv, "moov"sv, "mdat"sv, "wide"sv, "free"sv, "skip"sv, "pnot"sv})
+        if (bytes_equal(type, known)) return true;
+    return false;
+}
 
-struct BoxWalk {
-    platform::File file;
-    std::uint16_t budget = box_budget;
-};
+}  // namespace
 
-// The box at position inside a parent that ends at parent_end; false when its
-// header cannot be read or it claims more than its parent holds.
 bool box_at(BoxWalk& walk, std::uint64_t position, std::uint64_t parent_end, std::uint8_t type[4], Box& box) {
     if (walk.budget == 0) return false;
     --walk.budget;
@@ -49,7 +43,6 @@ bool box_at(BoxWalk& walk, std::uint64_t position, std::uint64_t parent_end, std
     return true;
 }
 
-// The first child of the given type among the boxes from..end.
 bool find_child(BoxWalk& walk, std::uint64_t from, std::uint64_t end, std::string_view wanted, Box& found) {
     std::uint8_t type[4];
     for (std::uint64_t position = from; position < end; position = found.end) {
@@ -59,7 +52,6 @@ bool find_child(BoxWalk& walk, std::uint64_t from, std::uint64_t end, std::strin
     return false;
 }
 
-// A path of boxes, one type after the other, each inside the one before.
 bool find_path(BoxWalk& walk, Box parent, std::initializer_list<std::string_view> path, Box& found) {
     for (std::string_view type : path) {
         if (!find_child(walk, parent.content, parent.end, type, found)) return false;
@@ -68,12 +60,18 @@ bool find_path(BoxWalk& walk, Box parent, std::initializer_list<std::string_view
     return true;
 }
 
-// Types a file of this family begins with: QuickTime's older files have no ftyp.
-bool first_box_known(const std::uint8_t type[4]) {
-    for (std::string_view known : {"ftyp"sv, "moov"sv, "mdat"sv, "wide"sv, "free"sv, "skip"sv, "pnot"sv})
-        if (bytes_equal(type, known)) return true;
-    return false;
+bool find_movie(BoxWalk& walk, Box& moov) {
+    std::uint8_t type[4];
+    Box first;
+    if (!box_at(walk, 0, open_end, type, first) || !first_box_known(type)) return false;
+    if (bytes_equal(type, "moov"sv)) {
+        moov = first;
+        return true;
+    }
+    return find_child(walk, first.end, open_end, "moov"sv, moov);
 }
+
+namespace {
 
 struct Movie {
     std::uint64_t duration = 0;  // in time-scale units; 0 when open
@@ -133,11 +131,8 @@ bool read_movie(const Text& path, Movie& movie) {
     BoxWalk walk{platform::open_read(path)};
     if (walk.file == platform::no_file) return false;
     std::uint8_t type[4];
-    Box first, moov;
-    bool ok = box_at(walk, 0, open_end, type, first) && first_box_known(type);
-    if (ok && bytes_equal(type, "moov"sv)) moov = first;
-    else ok = ok && find_child(walk, first.end, open_end, "moov"sv, moov);
-    ok = ok && read_movie_header(walk, moov, movie);
+    Box moov;
+    bool ok = find_movie(walk, moov) && read_movie_header(walk, moov, movie);
     Box trak;
     for (std::uint64_t position = moov.content; ok && position < moov.end; position = trak.end) {
         if (!box_at(walk, position, moov.end, type, trak)) break;

@@ -25,6 +25,9 @@
 #include "tagwrite/documents/office_documents.h"
 #include "tagwrite/documents/pdf.h"
 #include "tagwrite/packages/packages.h"
+#include "tagwrite/fonts/font_names.h"
+#include "tagwrite/programs/windows_programs.h"
+#include "tagwrite/sounds/song_tags.h"
 #endif
 
 namespace {
@@ -43,6 +46,9 @@ enum class Action : std::uint8_t {
 #ifndef TAGWRIGHT_DOS
     document,         // merge a document's line, whose lead the file chooses; none changes nothing
     package,          // a package's own description, in place of the old one as an archive's
+    song,             // merge the sound tag, and the song's artist and title behind it
+    program,          // a self-extracting program's archive, else its version title behind the lead
+    titled,           // merge a title behind the lead that its reader gives
 #endif
 };
 
@@ -61,8 +67,11 @@ struct KindAction {
                                           // signed archiver: the signature; title: the lead
     union Describer {
         PictureDescriber picture = nullptr;  // picture
-        SoundDescriber read;                 // sound: the tag; title: the title
+        SoundDescriber read;                 // sound, song: the tag; title, program: the title
         DocumentReader document;             // document
+#ifndef TAGWRIGHT_DOS
+        TitleWithLead titled;                // titled
+#endif
     } describer = {};
     std::uint8_t ConfigBlock::*companion_switch = nullptr;
 };
@@ -92,6 +101,16 @@ constexpr KindAction mod_title() { return {.action = Action::mod_title}; }
 constexpr KindAction title(SoundDescriber read, const char* lead) {
     return {.action = Action::title, .text = lead, .describer = {.read = read}};
 }
+#ifdef TAGWRIGHT_DOS
+// The song tags' credit is the host's: on DOS a song row is a sound row.
+constexpr KindAction song(SoundDescriber describe) { return sound(describe); }
+#else
+constexpr KindAction song(SoundDescriber describe) { return {.action = Action::song, .describer = {.read = describe}}; }
+constexpr KindAction program(SoundDescriber read_version, const char* lead) {
+    return {.action = Action::program, .text = lead, .describer = {.read = read_version}};
+}
+constexpr KindAction titled(TitleWithLead read) { return {.action = Action::titled, .describer = {.titled = read}}; }
+#endif
 
 #ifndef TAGWRIGHT_DOS
 constexpr KindAction document(DocumentReader read) { return {.action = Action::document, .describer = {.document = read}}; }
@@ -119,6 +138,48 @@ constexpr Archiver arj_archiver = signature_archivers[0];
 constexpr char module_lead[] = "IBM/Amiga Music Module: ";
 
 void run_on_target(const Archiver& archiver) { run_target_archiver(archiver.program, archiver.arguments); }
+
+#ifndef TAGWRIGHT_DOS
+// The row whose switch turns the songs' artist and title off: the sound row
+// without an extension of its own.
+constexpr std::uint8_t find_song_row() {
+    for (std::uint8_t row = 0; row < kinds::count; ++row)
+        if (kinds::kind_of[row] == kinds::Kind::sound && *kinds::names[row] == '\0') return row;
+    return kinds::no_row;
+}
+constexpr std::uint8_t song_row = find_song_row();
+static_assert(song_row != kinds::no_row);
+
+// The archiver that a row runs on a file of its own.
+Archiver archiver_of_row(std::uint8_t row) {
+    const KindAction& entry = kind_actions[row];
+    return {entry.program, entry.action == Action::signed_archiver ? "e " : entry.text};
+}
+
+// The archiver for the archive inside a self-extracting program: the one that
+// archive calls for on its own, by its signature or its row.
+Archiver self_extracting_archiver(SelfExtracting archive) {
+    switch (archive) {
+        case SelfExtracting::zip: return signature_archivers[static_cast<std::uint8_t>(ArchiveSignature::zip)];
+        case SelfExtracting::arj: return signature_archivers[static_cast<std::uint8_t>(ArchiveSignature::arj)];
+        case SelfExtracting::lha: return signature_archivers[static_cast<std::uint8_t>(ArchiveSignature::lha)];
+        case SelfExtracting::rar: return archiver_of_row(kinds::row_named("RAR"));
+        default: return archiver_of_row(kinds::row_named("7Z"));
+    }
+}
+
+// A self-extracting program's FILE_ID.DIZ or DESC.SDI, as its archive's; else
+// (none there, or no archive) the title of its version resource.
+void describe_program(const KindAction& entry, const KeptLines& kept) {
+    SelfExtracting archive = find_self_extracting_archive(run.target_path);
+    if (archive != SelfExtracting::none) {
+        run_on_target(self_extracting_archiver(archive));
+        if (run.description_written || run.write_failed) return;
+    }
+    Text found = cleaned_title(entry.describer.read(run.target_path));
+    if (!found.empty()) merge_title(kept, entry.text, found);
+}
+#endif
 
 bool signature_matches(const KindAction& entry) {
     std::uint8_t bytes[16];
@@ -178,13 +239,25 @@ void act(std::uint8_t row, const KindAction& entry, const KeptLines& kept, Archi
         case Action::package:
             import_package_description(describe_package(run.target_path));
             break;
+        case Action::song:
+            merge_song(kept, entry.describer.read, kinds::switched_on(run.config, song_row) ? read_song_credit : nullptr);
+            break;
+        case Action::program:
+            describe_program(entry, kept);
+            break;
+        case Action::titled: {
+            LeadAndTitle found = entry.describer.titled(run.target_path);
+            if (!found.title.empty()) merge_title(kept, found.lead, cleaned_title(found.title));
+            break;
+        }
 #endif
     }
 }
 
 bool merges(Action action) {
 #ifndef TAGWRIGHT_DOS
-    if (action == Action::document) return true;
+    if (action == Action::document || action == Action::song || action == Action::program || action == Action::titled)
+        return true;
 #endif
     return action == Action::picture || action == Action::sound || action == Action::mod_title || action == Action::title;
 }

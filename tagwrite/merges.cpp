@@ -93,6 +93,21 @@ void merge_sound(const KeptLines& kept, SoundDescriber describe) {
     write_description(kept, in_description(tag) ? run.buffer_first_line : tag_in_front(tag), false);
 }
 
+#ifndef TAGWRIGHT_DOS
+void merge_song(const KeptLines& kept, SoundDescriber describe, SoundDescriber read_credit) {
+    Text tag = describe(run.target_path);
+    if (tag.empty()) return;
+    Text line = in_description(tag) ? run.buffer_first_line : tag_in_front(tag);
+    std::size_t behind = line.view().find(tag.view()) + tag.size();
+    bool nothing_behind = line.view().find_first_not_of(' ', behind) == std::string_view::npos;
+    if (read_credit && nothing_behind) {
+        Text credit = read_credit(run.target_path);
+        if (!credit.empty()) line = line.part(0, behind) + " " + credit;
+    }
+    write_description(kept, line, false);
+}
+#endif
+
 Text cleaned_title(Text title) {
     for (std::size_t i = 0; i < title.size(); ++i) {
         std::uint8_t byte = static_cast<std::uint8_t>(title[i]);

@@ -7,6 +7,12 @@
 
 using PictureDescriber = Text (*)(const Text&, Text&, Text&, Text&);
 using SoundDescriber = Text (*)(const Text&);
+// A title and the lead that names the kind of file it came from ("OpenType Font: ").
+struct LeadAndTitle {
+    const char* lead = "";
+    Text title;
+};
+using TitleWithLead = LeadAndTitle (*)(const Text&);
 
 // The lines after the first line of an existing description, which a merge keeps
 // behind its merged line. begin_merge sets them aside (before any archiver can
@@ -23,6 +29,11 @@ void end_merge(const KeptLines& kept);
 void merge_picture(const KeptLines& kept, PictureDescriber describe);
 // The sound tag in front of the description, unless it holds the tag already.
 void merge_sound(const KeptLines& kept, SoundDescriber describe);
+
+// merge_sound, and then, when read_credit is given and the description has no
+// text behind the tag, a blank and what read_credit gives (a song's artist and
+// title) behind the tag. Host-only: no DOS area holds such songs.
+void merge_song(const KeptLines& kept, SoundDescriber describe, SoundDescriber read_credit);
 
 // A title as the file stores it, made fit for a description: control bytes
 // (0 to 31 and 127) become blanks, trailing blanks go.

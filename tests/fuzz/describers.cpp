@@ -10,6 +10,7 @@
 #include "tagwrite/dispatcher.h"
 #include "tagwrite/documents/office_documents.h"
 #include "tagwrite/documents/pdf.h"
+#include "tagwrite/fonts/font_names.h"
 #include "tagwrite/host_chip_tunes.h"
 #include "tagwrite/host_disc_images.h"
 #include "tagwrite/host_iso_media.h"
@@ -22,7 +23,9 @@
 #include "tagwrite/modern_sounds.h"
 #include "tagwrite/packages/packages.h"
 #include "tagwrite/module_titles.h"
+#include "tagwrite/programs/windows_programs.h"
 #include "tagwrite/sauce.h"
+#include "tagwrite/sounds/song_tags.h"
 #include "tagwrite/run_state.h"
 #include "tagwrite/sound_describers.h"
 #include "tagwrite/startup.h"
@@ -161,6 +164,18 @@ struct HostKind {
 
 constexpr std::uint32_t iso_descriptors_end = 16 * 2048 + 7 * 2048 + 72;  // eight descriptors, up to the label
 
+// The font's lead and title as one line, and the self-extracting archive's kind as
+// no text at all: what matters of them here is what they read.
+Text font_line(const Text& path) {
+    LeadAndTitle found = read_font_title(path);
+    return Text(found.lead) + found.title;
+}
+Text self_extracting_archive(const Text& path) {
+    SelfExtracting found = find_self_extracting_archive(path);
+    FUZZ_CHECK(found <= SelfExtracting::lha);
+    return Text();
+}
+
 constexpr HostKind host_kinds[] = {
     {"C:\\F\\P.WEBP", describe_webp, nullptr, "", header_only<30>, 30},
     {"C:\\F\\P.TIF", describe_tiff, nullptr, "", anywhere, 4096},
@@ -173,6 +188,12 @@ constexpr HostKind host_kinds[] = {
     {"C:\\F\\T.SPC", nullptr, read_spc_title, "", header_only<0xD1>, 0xD1},
     {"C:\\F\\T.VGM", nullptr, read_vgm_title, "", anywhere, 8192},
     {"C:\\F\\D.ISO", nullptr, read_iso_label, "", header_only<iso_descriptors_end>, 8 * 72},
+    // The Ogg comment packet may run over pages: 256 KB at most; an ID3v2 tag
+    // 64 KB read through, and the rest are smaller.
+    {"C:\\F\\S.MP3", nullptr, read_song_credit, "", anywhere, 262144 + 1024},
+    {"C:\\F\\P.EXE", nullptr, read_version_title, "", anywhere, 32768},
+    {"C:\\F\\P.EXE", nullptr, self_extracting_archive, "", anywhere, 8192 + 65536 + 4096 + 16 * 2608},
+    {"C:\\F\\F.TTF", nullptr, font_line, "", anywhere, 32768},
 };
 
 void host_kind(fuzz::Input& in) {
@@ -271,7 +292,8 @@ constexpr const char* dispatch_extensions[] = {"ARC", "ARJ", "BMP", "DWC", "GIF"
                                                "PAK", "PCX", "RAR", "SCI", "SDN", "SQZ", "TGA", "VOC", "WAV",
                                                "ZIP", "ZOO", "ADS", "SDA", "PNG", "JPG", "LBM", "IFF", "FLI",
                                                "FLC", "MP3", "OGG", "FLA", "AIF", "AU",  "SND", "XM",  "S3M",
-                                               "IT",  "MTM", "STM", "MID", "ANS", "NFO", "XB",  "7Z",  "ACE"};
+                                               "IT",  "MTM", "STM", "MID", "ANS", "NFO", "XB",  "7Z",  "ACE",
+                                               "EXE", "TTF", "TTC"};
 
 // Pass two from the dispatch on: an exported description (the placeholder when
 // the input gives none), the target, no archiver that can start, no listing.

@@ -43,7 +43,8 @@ for ext_index, name, exported in [(4, 'p.gif', b'A fine picture\r\nsecond line\r
     put('describers', 'dispatch_%d' % ext_index, bytes([2, ext_index]) + exported + b'\x00' + data)
 
 # The host-only kinds: 254, the row (0 WEBP, 1 TIFF, 2 MP4, 3 M4A, 4 MKV, 5 AVI,
-# 6 SID, 7 NSF, 8 SPC, 9 VGM, 10 ISO), the read chunk, then the file's first bytes.
+# 6 SID, 7 NSF, 8 SPC, 9 VGM, 10 ISO, and the self-described rows below), the
+# read chunk, then the file's first bytes.
 for row, name, limit in [(0, 'h.webp', 64), (1, 'h.tif', 4096), (2, 'h.mp4', 4096), (3, 'h.m4a', 4096),
                          (4, 'h.mkv', 2048), (5, 'h.avi', 1024), (10, 'h.iso', 17 * 2048)]:
     put('describers', 'host_' + name, bytes([254, row, 0]) + read(os.path.join(samples, name), limit))
@@ -59,6 +60,47 @@ put('describers', 'host_t.spc', bytes([254, 8, 0]) + b'SNES-SPC700 Sound File Da
 gd3 = ''.join(s + '\0' for s in ['Track', '', 'Game', '', 'System', '', 'Author', '', '1991', '', '']).encode('utf-16-le')
 put('describers', 'host_t.vgm', bytes([254, 9, 0]) + b'Vgm ' + struct.pack('<III', 0, 0x171, 0).ljust(16, b'\0') +
     struct.pack('<I', 0x40 - 0x14) + bytes(0x40 - 0x18) + b'Gd3 ' + struct.pack('<II', 0x100, len(gd3)) + gd3)
+
+# The self-described rows: 11 song credit, 12 version title, 13 self-extracting
+# archive, 14 font names. Built from the formats' layouts; the program is
+# samples/v.exe, linked by mingw-w64's binutils from a version resource.
+def id3_frame(name, text):
+    body = b'\x03' + text.encode()
+    return name + struct.pack('>I', len(body)) + b'\0\0' + body
+id3_body = id3_frame(b'TIT2', 'Title') + id3_frame(b'TPE1', 'Artist') + id3_frame(b'TDRC', '2001')
+put('describers', 'host_song.mp3', bytes([254, 11, 0]) + b'ID3\x04\0\0' + bytes([0, 0, 0, len(id3_body)]) + id3_body +
+    b'\xff\xfb\x90\x64' + bytes(413))
+def comment_block(fields):
+    data = struct.pack('<I', 6) + b'vendor' + struct.pack('<I', len(fields))
+    for field in fields:
+        data += struct.pack('<I', len(field)) + field
+    return data
+comments = comment_block([b'TITLE=Title', b'ARTIST=Artist', b'ALBUM=Album', b'DATE=1999-01-01'])
+def ogg_page(flags, sequence, packet):
+    lacing = bytes([255] * (len(packet) // 255) + [len(packet) % 255])
+    return b'OggS\0' + bytes([flags]) + bytes(8) + struct.pack('<III', 1, sequence, 0) + bytes([len(lacing)]) + lacing + packet
+put('describers', 'host_song.ogg', bytes([254, 11, 0]) + ogg_page(2, 0, b'\x01vorbis' + bytes(4) + b'\x01' +
+    struct.pack('<I', 44100) + bytes(12)) + ogg_page(0, 1, b'\x03vorbis' + comments))
+put('describers', 'host_song.flac', bytes([254, 11, 0]) + b'fLaC\x00\x00\x00\x22' + bytes(34) + b'\x84' +
+    struct.pack('>I', len(comments))[1:] + comments)
+def box(kind, data):
+    return struct.pack('>I', 8 + len(data)) + kind + data
+item = box(b'\xa9nam', box(b'data', struct.pack('>II', 1, 0) + b'Title'))
+put('describers', 'host_song.m4a', bytes([254, 11, 0]) + box(b'ftyp', b'M4A \0\0\0\0') +
+    box(b'moov', box(b'udta', box(b'meta', bytes(4) + box(b'ilst', item)))))
+put('describers', 'host_v.exe', bytes([254, 12, 0]) + read(os.path.join(samples, 'v.exe')))
+put('describers', 'host_sfx.exe', bytes([254, 13, 0]) + read(os.path.join(samples, 'v.exe')) + b'7z\xbc\xaf\x27\x1c\0\x04' +
+    bytes(24))
+def utf16be(text):
+    return text.encode('utf-16-be')
+names = [(3, 1, 0x409, 4, utf16be('Font Name')), (3, 1, 0x409, 5, utf16be('Version 1.0')), (1, 0, 0, 4, b'Mac Name')]
+records, strings = b'', b''
+for platform, encoding, language, name_id, text in names:
+    records += struct.pack('>HHHHHH', platform, encoding, language, name_id, len(text), len(strings))
+    strings += text
+name_table = struct.pack('>HHH', 0, len(names), 6 + len(records)) + records + strings
+put('describers', 'host_font.ttf', bytes([254, 14, 0]) + b'\0\1\0\0' + struct.pack('>HHHH', 2, 32, 1, 0) +
+    b'glyf' + struct.pack('>III', 0, 44, 4) + b'name' + struct.pack('>III', 0, 48, len(name_table)) + bytes(4) + name_table)
 
 # text_reader: way (0 CR/LF lines, 1 LF lines, 2 lines seen in place, 3 bytes), read chunk, text.
 text = b'FILE_ID.DIZ line one\r\nline two\nline three\rline four\r\n' + b'x' * 300 + b'\r\n\r\nend\x1aafter'

@@ -1,6 +1,7 @@
 // The dispatch of the host-only rows (video, AAC sound, WEBP, TIFF, disc images,
-// chip tunes): each reached by its extensions, switched by its own bit of
-// reserved_word from bit 18 up, and merged as the tags and titles of its kind.
+// chip tunes, song tags, programs, fonts): each reached by its extensions,
+// switched by its own switch (bits of reserved_word from bit 18 up, then of
+// spare_byte), and merged as the tags and titles of its kind.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "tests/tagwrite/describe_area.h"
 #include "tests/tagwrite/describer_fixtures.h"
 #include "tests/tagwrite/host_kind_fixtures.h"
+#include "tests/tagwrite/self_described_fixtures.h"
 
 namespace {
 
@@ -117,7 +119,8 @@ std::string deb(const std::string& control) {
 struct HostRowFile {
     const char* name;
     std::string bytes;
-    std::string text;  // what it gives in place of the placeholder
+    std::string text;                                // what it gives in place of the placeholder
+    std::string switched_off = "From the listing";  // the same with its row switched off
 };
 
 // One file of each host-only row, in row order.
@@ -138,6 +141,12 @@ std::vector<HostRowFile> one_file_per_host_row() {
          "SNES Tune: Terra's Theme by Nobuo Uematsu (Final Fantasy 3)\r\n"},
         {"TUNE.VGM", vgm(u"Green Hill Zone", u"Sonic the Hedgehog", u"Masato Nakamura"),
          "VGM Tune: Green Hill Zone by Masato Nakamura (Sonic the Hedgehog)\r\n"},
+        // The song row has no extension: its switch takes the credit off the MP3's tag.
+        {"SONG.MP3", self_described::tagged_mp3("War Pigs", "Black Sabbath", "", "1970"),
+         self_described::mpeg_frames_tag + " Black Sabbath - War Pigs (1970)", self_described::mpeg_frames_tag},
+        {"PROG.EXE", self_described::pe_program({{"ProductName", "Door"}, {"ProductVersion", "1.0"}}),
+         "Windows Program: Door 1.0\r\n"},
+        {"FONT.TTF", self_described::truetype("Sysop Sans", "Version 2"), "TrueType Font: Sysop Sans, Version 2\r\n"},
         {"GUIDE.PDF", pdf("/Title (Sysop Guide) /Author (Ann)"), "PDF Document: Sysop Guide by Ann (2 pages)\r\n"},
         {"LETTER.ODT", odt("Board rules"), "Document: Board rules\r\n"},
         {"TOOL.DEB", deb("Package: bbs-tool\nVersion: 1.2-1\nDescription: a tool for boards\n It keeps the files.\n"),
@@ -169,21 +178,19 @@ protected:
 
 TEST_F(HostRowDispatch, EveryRowDescribesAndItsBitSwitchesItOff) {
     std::vector<HostRowFile> rows = one_file_per_host_row();
-    ASSERT_LE(rows.size(), kinds::host_row_count);  // the rows of songs, programs, fonts, documents and packages come with their describers
-    for (const HostRowFile& row : rows) {
-        std::string name = row.name;
-        std::uint8_t kind_row = kinds::row_of_extension(name.substr(name.rfind('.') + 1));
-        ASSERT_GE(kind_row, kinds::first_host_row) << row.name;
+    ASSERT_EQ(rows.size(), kinds::host_row_count);
+    for (std::uint8_t i = 0; i < rows.size(); ++i) {
+        std::uint8_t row = static_cast<std::uint8_t>(kinds::first_host_row + i);
+        const HostRowFile& file = rows[i];
         run.config.reserved_word = 0;
         run.config.spare_byte = 0;
-        EXPECT_EQ(describe(row.name, row.bytes), row.text) << row.name;
-        kinds::set_switch(run.config, kind_row, false);
-        EXPECT_EQ(describe(row.name, row.bytes), "From the listing") << row.name;
-        // Every other switch off, this one on.
-        run.config.reserved_word = ~0u;
-        run.config.spare_byte = 0xFF;
-        kinds::set_switch(run.config, kind_row, true);
-        EXPECT_EQ(describe(row.name, row.bytes), row.text) << row.name;
+        EXPECT_EQ(describe(file.name, file.bytes), file.text) << file.name;
+        kinds::set_switch(run.config, row, false);
+        EXPECT_EQ(describe(file.name, file.bytes), file.switched_off) << file.name;
+        // Its own switch alone: every other host row off.
+        for (std::uint8_t other = kinds::first_host_row; other < kinds::variants_row; ++other)
+            kinds::set_switch(run.config, other, other == row);
+        EXPECT_EQ(describe(file.name, file.bytes), file.text) << file.name;
     }
 }
 
