@@ -102,9 +102,15 @@ struct Decoder {
 
 bool is_blank(std::uint32_t c) { return c == ' ' || c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0); }
 
-// Adds characters to a field under the rule, as they come.
+void cut(Text& text, std::size_t n) { text.truncate(n); }
+void cut(std::string& text, std::size_t n) { text.resize(n); }
+
+// Adds characters to a field under the rule, as they come, up to limit (Out: a
+// Text for a field, a std::string for a longer text).
+template <typename Out>
 struct FieldBuilder {
-    Text text;
+    std::size_t limit;
+    Out text{};
     bool blank_pending = false;
 
     void add(std::uint32_t c) {
@@ -116,12 +122,10 @@ struct FieldBuilder {
         blank_pending = false;
         text.push_back(cp437_from_unicode(c));
     }
-    bool full() const { return text.size() >= field_limit; }
-    Text done() {
-        text.truncate(field_limit);
-        std::size_t end = text.size();
-        while (end > 0 && text[end - 1] == ' ') --end;
-        text.truncate(end);
+    bool full() const { return text.size() >= limit; }
+    Out done() {
+        if (text.size() > limit) cut(text, limit);
+        while (!text.empty() && text[text.size() - 1] == ' ') cut(text, text.size() - 1);
         return text;
     }
 };
@@ -145,16 +149,30 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-Text field_text(const std::uint8_t* bytes, std::size_t count, Encoding encoding) {
+namespace {
+
+template <typename Out>
+Out read_field(const std::uint8_t* bytes, std::size_t count, Encoding encoding, std::size_t limit) {
     encoding = with_mark(bytes, count, encoding);
     Decoder decoder{bytes, count, encoding};
-    FieldBuilder field;
+    FieldBuilder<Out> field{limit};
     while (decoder.more() && !field.full()) {
         std::uint32_t c = decoder.next();
         if (c == 0) break;
         if (c != byte_order_mark) field.add(c);
     }
     return field.done();
+}
+
+}  // namespace
+
+Text field_text(const std::uint8_t* bytes, std::size_t count, Encoding encoding) {
+    return read_field<Text>(bytes, count, encoding, field_limit);
+}
+
+std::string long_field_text(std::string_view bytes, Encoding encoding) {
+    return read_field<std::string>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), encoding,
+                                   bytes.size() + 1);
 }
 
 Text joined(const Text& a, std::string_view separator, const Text& b) {

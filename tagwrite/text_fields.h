@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "shared/text.h"
@@ -26,6 +27,12 @@ constexpr std::size_t field_limit = 60;
 
 // The first count bytes of a field, up to its first NUL character.
 Text field_text(const std::uint8_t* bytes, std::size_t count, Encoding encoding);
+inline Text field_text(std::string_view bytes, Encoding encoding) {
+    return field_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), encoding);
+}
+// The same rule for a text longer than a field (a package's paragraph, to be
+// wrapped), cut nowhere.
+std::string long_field_text(std::string_view bytes, Encoding encoding);
 
 // a + separator + b; the one that is not empty alone when the other is.
 Text joined(const Text& a, std::string_view separator, const Text& b);
