@@ -62,7 +62,8 @@ tagwright_fuzz_target(text_reader)
 tagwright_fuzz_target(listing_lookup)
 tagwright_fuzz_target(config_block)
 tagwright_fuzz_target(placeholder)
-tagwright_fuzz_target(files_bbs SOURCES ${CMAKE_SOURCE_DIR}/tools/filemgr/listing_file.cpp)
+tagwright_fuzz_target(files_bbs SOURCES ${CMAKE_SOURCE_DIR}/tools/filemgr/listing_file.cpp
+                      ${CMAKE_SOURCE_DIR}/tools/filemgr/entry_owners.cpp ${CMAKE_SOURCE_DIR}/tools/filemgr/entry_text.cpp)
 tagwright_fuzz_target(adapter_names SOURCES ${CMAKE_SOURCE_DIR}/tools/adapters/lsar_listing.cpp
                       ${CMAKE_SOURCE_DIR}/tools/adapters/member_names.cpp ${CMAKE_SOURCE_DIR}/tools/adapters/request.cpp)
 tagwright_fuzz_target(zip_reader SOURCES ${CMAKE_SOURCE_DIR}/tools/adapters/zip_reader.cpp

@@ -248,6 +248,5 @@ std::uint8_t console_start_attribute() { return 7; }
 void console_write(std::string_view) {}
 Text console_read_line() { return Text(); }
 void delay_ms(std::uint16_t) {}
-void note_listing_used() {}  // no walk of many files asks
 
 }  // namespace platform

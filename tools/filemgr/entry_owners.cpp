@@ -3,7 +3,7 @@
 #include <map>
 
 #include "tagwrite/listing_rules.h"
-#include "tools/filemgr/paths.h"
+#include "tools/filemgr/letter_case.h"
 
 namespace filemgr {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/host/file_lock.h"
+#include "tools/filemgr/letter_case.h"
 
 namespace filemgr {
 
-std::string upper(std::string s);
 bool has_drive(const std::string& path);
 
 // The host folder for a path given in DOS or Linux form, absolute; empty when it
