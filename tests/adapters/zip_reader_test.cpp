@@ -179,7 +179,7 @@ TEST(ZipReader, OldDosArchives) {
 
 // ---- Archives written byte by byte, whose headers disagree ----------------------
 
-void put(std::string& out, std::uint32_t value, int count) {
+void put(std::string& out, std::uint64_t value, int count) {
     for (int i = 0; i < count; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
