@@ -68,16 +68,26 @@ jobs_walk() {  # jobs
   "$bin/filemgr" --jobs "$1" --tagwrite "$work/TAGWRITE.EXE" "$work/area" >"$work/jobs.log"
   echo $(($(bench_now_us) - start))
 }
+# What the machine itself gives: bare starts in two streams at once against one.
+streams() {  # streams
+  local start=$(bench_now_us) s
+  for ((s = 0; s < $1; s++)); do
+    (for ((i = 0; i < count / $1; i++)); do /bin/true; done) &
+  done
+  wait
+  echo $(($(bench_now_us) - start))
+}
 job_rows=()
 for ((round = 0; round < rounds; round++)); do
-  one=$(jobs_walk 1); two=$(jobs_walk 2)
-  job_rows+=("$one $two")
+  one=$(jobs_walk 1); two=$(jobs_walk 2); bare_one=$(streams 1); bare_two=$(streams 2)
+  job_rows+=("$one $two $bare_one $bare_two")
 done
-job_rows=$(printf '%s\n' "${job_rows[@]}" | awk '{ print $1 / 1e3, $2 / 1e3, $1 / $2 }')
+job_rows=$(printf '%s\n' "${job_rows[@]}" | awk '{ print $1 / 1e3, $2 / 1e3, $1 / $2, $3 / $4 }')
 printf "walk of %d files, --jobs 1: %.0f ms; --jobs 2: %.0f ms\n" "$count" \
   "$(bench_median 1 <<<"$job_rows")" "$(bench_median 2 <<<"$job_rows")"
 printf "speed-up:           %.2f   (goal: at least 1.70 on two idle cores; %d cores here)\n" \
   "$(bench_median 3 <<<"$job_rows")" "$(nproc)"
+printf "bare starts in two streams against one: %.2f   (what this machine allows)\n" "$(bench_median 4 <<<"$job_rows")"
 
 # --new: an area of NEW_AREA files (default 20,000) of which 100 have no entry
 # yet, against a walk of those 100 alone.
