@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark: filemgr walks an area of files that describe themselves (tagged
 # MP3, Ogg, Opus, FLAC and M4A songs, Windows programs with a version resource,
-# Debian's fonts) and an area of as many GIF headers, each with a configured
+# Debian's fonts, a PDF, an OpenDocument text, a Debian package) and an area of as many GIF headers, each with a configured
 # TAGWRITE.EXE; the time per file of the two is set side by side, each the median
 # of its rounds. (How few bytes the readers take from a 5 GB file is a test:
 # SelfDescribedBounds in tests/tagwrite/self_described_test.cpp.)
@@ -13,7 +13,8 @@ bin=$(bench_bin_dir)
 count=${1:-400}
 rounds=${2:-5}
 bench_need_programs "$bin" TAGWRITE.EXE filemgr twsetup
-bench_need_tools ffmpeg lame oggenc opusenc flac x86_64-w64-mingw32-windres x86_64-w64-mingw32-as x86_64-w64-mingw32-ld cpp
+bench_need_tools ffmpeg lame oggenc opusenc flac x86_64-w64-mingw32-windres x86_64-w64-mingw32-as x86_64-w64-mingw32-ld cpp \
+  ps2pdf zip dpkg-deb
 
 bench_make_work
 mkdir "$work/make" "$work/songs" "$work/gifs"
@@ -37,9 +38,18 @@ cp "$bin/TAGWRITE.EXE" "$work/TAGWRITE.EXE"
   x86_64-w64-mingw32-ld -e start --subsystem windows s.o v.o -o G.EXE
   cp "$(ls /usr/share/fonts/truetype/*/*.ttf | head -1)" H.TTF
   cp "$(ls /usr/share/fonts/opentype/*/*.otf | head -1)" I.OTF
+  printf '%%!PS\n[ /Title (Bench Guide) /Author (Ann) /DOCINFO pdfmark\n/Helvetica findfont 12 scalefont setfont\n72 720 moveto (Page) show showpage\n' >j.ps
+  ps2pdf j.ps J.PDF
+  mkdir -p odt/META-INF
+  printf 'application/vnd.oasis.opendocument.text' >odt/mimetype
+  printf '<?xml version="1.0"?><office:document-meta xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0"><office:meta><dc:title>Board rules</dc:title><meta:initial-creator>Ann</meta:initial-creator></office:meta></office:document-meta>' >odt/meta.xml
+  (cd odt && zip -q -X -0 ../K.ODT mimetype && zip -q -X -r ../K.ODT meta.xml)
+  mkdir -p deb/DEBIAN
+  printf 'Package: bench-tool\nVersion: 1.0-1\nArchitecture: all\nMaintainer: Bench <bench@example.org>\nDescription: a tool for the bench\n It is made for the bench.\n' >deb/DEBIAN/control
+  dpkg-deb --build -Zxz deb L.DEB
 ) >/dev/null 2>&1 || { echo "bench: making the files failed" >&2; exit 1; }
 
-made=(A.MP3 B.MP3 C.OGG D.OPUS E.FLAC F.M4A G.EXE H.TTF I.OTF)
+made=(A.MP3 B.MP3 C.OGG D.OPUS E.FLAC F.M4A G.EXE H.TTF I.OTF J.PDF K.ODT L.DEB)
 for ((i = 0; i < count; i++)); do
   pick=${made[$((i % ${#made[@]}))]}
   cp "$work/make/$pick" "$work/songs/F$(printf %04d "$i").${pick#*.}"
@@ -55,7 +65,7 @@ walk() {  # area
 rows=()
 for ((round = 0; round < rounds; round++)); do rows+=("$(walk songs) $(walk gifs)"); done
 walk songs >/dev/null
-grep -a -E '^F000[0-8]' "$work/area/FILES.BBS" || true
+grep -a -E '^F00(0[0-9]|1[01])' "$work/area/FILES.BBS" || true
 rows=$(printf '%s\n' "${rows[@]}" | awk -v n="$count" '{ print $1 / n / 1e3, $2 / n / 1e3, $1 / $2 }')
 printf "rounds of %d files: %d (medians below)\n" "$count" "$rounds"
 printf "self-described files: %.2f ms a file\n" "$(bench_median 1 <<<"$rows")"
