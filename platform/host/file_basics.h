@@ -26,6 +26,19 @@ inline std::string reason(int error_number) {
     return std::strerror(error_number);
 }
 
+// Writes all of bytes to fd; 0, or the errno of the write that failed (ENOSPC
+// for one that wrote nothing).
+inline int write_to_end(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 // Appends what fd holds from where it stands to its end; 0, or the errno of the
 // read that failed.
 inline int read_to_end(int fd, std::string& bytes) {

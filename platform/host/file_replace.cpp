@@ -25,17 +25,8 @@ constexpr std::size_t random_letters = 8;
 constexpr std::size_t name_part_limit = 100;  // keeps the temporary name within NAME_MAX
 
 bool write_all(int fd, const char* bytes, std::size_t count, int& error_number) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_number = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
+    error_number = write_to_end(fd, bytes, count);
+    return error_number == 0;
 }
 
 std::string random_name_part() {

@@ -44,16 +44,9 @@ std::vector<Created>& being_created() {
 std::string write_failure;
 
 bool write_all(int fd, const void* bytes, std::size_t count) {
-    const char* p = static_cast<const char*>(bytes);
-    while (count > 0) {
-        ssize_t n = write(fd, p, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = ENOSPC;
-        if (n <= 0) return false;
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
+    int error_number = host_files::write_to_end(fd, static_cast<const char*>(bytes), count);
+    errno = error_number;
+    return error_number == 0;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,5 +180,15 @@ RunResult TagwriteInstall::tagwrite(const std::vector<std::string>& arguments,
 std::vector<std::uint16_t> TagwriteInstall::waiting_keys() const { return ring_keys(read_file(bda)); }
 
 void TagwriteInstall::empty_ring() const { test_support::empty_ring(bda); }
+
+std::uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    ADD_FAILURE() << "/proc/self/io tells no bytes read";
+    return 0;
+}
 
 }  // namespace test_support

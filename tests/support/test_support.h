@@ -51,6 +51,10 @@ void empty_ring(const std::string& bda_path);
 // NAME, "NAME=" removes it.
 std::vector<std::string> environment_with(const std::vector<std::string>& changes);
 
+// The bytes this process has read so far (rchar of /proc/self/io), to hold a
+// reader to how little it takes of a large file.
+std::uint64_t bytes_read_so_far();
+
 // Whether a process has ended: no longer there, or a zombie waiting for its parent.
 bool process_ended(pid_t pid);
 

@@ -12,6 +12,7 @@
 
 #include "shared/config_block.h"
 #include "shared/file_manager_contract.h"
+#include "tagwrite/dispatcher.h"
 #include "tagwrite/pass_protocol.h"
 #include "tagwrite/run_state.h"
 #include "tagwrite/startup.h"
@@ -92,6 +93,21 @@ protected:
         return lines;
     }
     std::string buffer_bytes() const { return read_file(buffer); }
+
+    // The buffer after pass two on the file, with the placeholder or the given
+    // existing description, where the listing holds "From the listing" for it.
+    std::string describe_over_listing(const std::string& name, const std::string& bytes, const std::string& existing) {
+        run.description_written = false;
+        target(name, bytes);
+        existing.empty() ? placeholder() : exported(existing);
+        std::string listed(run.target_name.view());
+        test_support::write_file(files + "/FILES.BBS", listed + std::string(13 - listed.size(), ' ') + "From the listing\r\n");
+        testing::internal::CaptureStdout();
+        describe_target();
+        testing::internal::GetCapturedStdout();
+        std::filesystem::remove(files + "/" + name);
+        return buffer_bytes();
+    }
 };
 
 }  // namespace describe_area

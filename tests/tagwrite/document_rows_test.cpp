@@ -162,18 +162,9 @@ TEST_F(PdfFiles, SparseFilesReadOnlyTheirEnds) {
     std::string path = dir / "huge.pdf";
     test_support::write_file(path, pdf.substr(0, 1024));
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(5ull << 30)), 0);
-    std::ifstream io("/proc/self/io");
-    auto read_so_far = [] {
-        std::ifstream io("/proc/self/io");
-        std::string key;
-        unsigned long long value = 0;
-        while (io >> key >> value)
-            if (key == "rchar:") return value;
-        return 0ull;
-    };
-    unsigned long long before = read_so_far();
+    unsigned long long before = test_support::bytes_read_so_far();
     EXPECT_EQ(pdf_line(path), "");
-    EXPECT_LT(read_so_far() - before, 8u * 1024);
+    EXPECT_LT(test_support::bytes_read_so_far() - before, 8u * 1024);
 }
 
 // ---- E-books and office documents ---------------------------------------------------------
@@ -412,19 +403,11 @@ TEST_F(PackageFiles, OtherFilesAndSparseOnes) {
                   (5ull << 30) - 200);
     Text deb = sparse("huge.deb", "!<arch>\ndebian-binary   0           0     0     100644  4         `\n2.0\n" + std::string(member, 60));
     Text book = sparse("huge.epub", std::string("PK\3\4", 4) + std::string(26, '\0') + "mimetype");
-    auto read_so_far = [] {
-        std::ifstream io("/proc/self/io");
-        std::string key;
-        unsigned long long value = 0;
-        while (io >> key >> value)
-            if (key == "rchar:") return value;
-        return 0ull;
-    };
-    unsigned long long before = read_so_far();
+    unsigned long long before = test_support::bytes_read_so_far();
     Text title;
     EXPECT_EQ(describe_package(deb), "");
     EXPECT_EQ(describe_office_document(book, title), "");
-    EXPECT_LT(read_so_far() - before, 64u * 1024);
+    EXPECT_LT(test_support::bytes_read_so_far() - before, 64u * 1024);
 }
 
 }  // namespace

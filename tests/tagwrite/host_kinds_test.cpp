@@ -404,15 +404,7 @@ TEST(HostKinds, MatroskaDurationsInAnyTimeCodeScale) {
 
 constexpr std::uint64_t five_gb = 5ull << 30;
 
-std::uint64_t bytes_read_so_far() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    ADD_FAILURE() << "/proc/self/io tells no bytes read";
-    return 0;
-}
+using test_support::bytes_read_so_far;
 
 // The header, then zeros to 5 GB that take no disk space.
 std::string sparse_file(const TempDir& dir, const std::string& name, const std::string& header) {

@@ -163,16 +163,7 @@ protected:
     // Describes the file with the placeholder (or the given existing description);
     // the listing holds "From the listing" for it.
     std::string describe(const std::string& name, const std::string& bytes, const std::string& existing = "") {
-        run.description_written = false;
-        target(name, bytes);
-        existing.empty() ? placeholder() : exported(existing);
-        std::string listed(run.target_name.view());
-        test_support::write_file(files + "/FILES.BBS", listed + std::string(13 - listed.size(), ' ') + "From the listing\r\n");
-        testing::internal::CaptureStdout();
-        describe_target();
-        testing::internal::GetCapturedStdout();
-        std::filesystem::remove(files + "/" + name);
-        return buffer_bytes();
+        return describe_over_listing(name, bytes, existing);
     }
 };
 

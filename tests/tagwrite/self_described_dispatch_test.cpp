@@ -30,15 +30,7 @@ protected:
     // The buffer after pass two on the file, with the placeholder or an existing
     // description; the listing holds "From the listing".
     std::string describe(const std::string& name, const std::string& bytes, const std::string& existing = "") {
-        run.description_written = false;
-        target(name, bytes);
-        existing.empty() ? placeholder() : exported(existing);
-        std::string listed(run.target_name.view());
-        test_support::write_file(files + "/FILES.BBS", listed + std::string(13 - listed.size(), ' ') + "From the listing\r\n");
-        testing::internal::CaptureStdout();
-        describe_target();
-        testing::internal::GetCapturedStdout();
-        return buffer_bytes();
+        return describe_over_listing(name, bytes, existing);
     }
     void switch_row(const char* extension, bool on) { kinds::set_switch(run.config, kinds::row_of_extension(extension), on); }
     void switch_songs(bool on) {

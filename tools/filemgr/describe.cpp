@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/file_basics.h"
 #include "platform/host/scratch_folder.h"
 #include "shared/kinds.h"
 #include "shared/text.h"
@@ -28,7 +29,6 @@
 namespace filemgr {
 namespace {
 
-constexpr int exit_interrupted = 130;
 constexpr std::string_view scratch_kind = "tagwright-describe-";
 
 struct DescribeOptions {
@@ -151,8 +151,6 @@ std::vector<std::string> companions_of(const std::string& folder, const std::str
     return found;
 }
 
-std::string as_utf8(const std::string& line) { return show_dos(line); }
-
 // One file described through its own folder in scratch, numbered.
 Described describe_one(const DescribeOptions& options, const std::string& tagwrite, const std::string& scratch,
                        std::size_t number, const std::string& path, const std::string& listing_bytes, bool& interrupted) {
@@ -195,7 +193,7 @@ Described describe_one(const DescribeOptions& options, const std::string& tagwri
     walk.listing_path = area + "/FILES.BBS";
     if (!options.listing.empty()) {
         int fd = open(walk.listing_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        bool written = fd >= 0 && write(fd, listing_bytes.data(), listing_bytes.size()) == static_cast<ssize_t>(listing_bytes.size());
+        bool written = fd >= 0 && host_files::write_to_end(fd, listing_bytes.data(), listing_bytes.size()) == 0;
         if (fd >= 0) close(fd);
         if (!written) return described;
         read_listing(walk.listing_path, walk.files, &walk.names_on_disk);
@@ -223,7 +221,7 @@ void print_text(const DescribeOptions& options, const std::vector<Described>& al
     for (const Described& described : all) {
         if (all.size() > 1) std::printf("%s\n", show_host(described.name).c_str());
         for (const std::string& line : described.lines) {
-            std::string shown = options.utf8 ? as_utf8(line) : line;
+            std::string shown = options.utf8 ? show_dos(line) : line;
             std::printf("%s%s\n", all.size() > 1 ? "  " : "", shown.c_str());
         }
     }
@@ -233,7 +231,7 @@ void print_json(const std::vector<Described>& all) {
     nlohmann::json out = nlohmann::json::array();
     for (const Described& described : all) {
         nlohmann::json lines = nlohmann::json::array();
-        for (const std::string& line : described.lines) lines.push_back(as_utf8(line));
+        for (const std::string& line : described.lines) lines.push_back(show_dos(line));
         out.push_back({{"name", described.name}, {"source", described.source}, {"lines", lines}});
     }
     // A name that is not UTF-8 has its stray bytes shown as U+FFFD.

@@ -38,7 +38,6 @@ namespace {
 
 using namespace filemgr;
 
-constexpr int exit_interrupted = 130;
 // An archiver's command tail holds the path, a few letters before it and
 // " file_id.diz desc.sdi" after it, within DOS's 126 characters.
 constexpr std::size_t archiver_path_length = 99;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/host/file_basics.h"
 #include "shared/file_manager_contract.h"
 #include "tools/filemgr/bios_keys.h"
 #include "tools/filemgr/display.h"
@@ -35,18 +36,10 @@ bool write_whole(const std::string& path, const std::string& bytes, std::string&
         why = std::strerror(errno);
         return false;
     }
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            why = std::strerror(n < 0 ? errno : ENOSPC);
-            close(fd);
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    if (int error_number = host_files::write_to_end(fd, bytes.data(), bytes.size())) {
+        why = std::strerror(error_number);
+        close(fd);
+        return false;
     }
     if (close(fd) != 0) {
         why = std::strerror(errno);
@@ -282,12 +275,10 @@ void empty_file(const std::string& path) {
 }
 
 std::string whole_file(const std::string& path) {
-    std::string bytes, why;
-    std::vector<std::string> lines;
+    std::string bytes;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return bytes;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(n));
+    host_files::read_to_end(fd, bytes);
     close(fd);
     return bytes;
 }

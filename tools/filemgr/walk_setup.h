@@ -13,7 +13,7 @@
 
 namespace filemgr {
 
-constexpr int exit_not_done = 1, exit_refused = 2;
+constexpr int exit_not_done = 1, exit_refused = 2, exit_interrupted = 130;
 // The longest DOS name, which a folder given to TAGWRITE must leave room for.
 constexpr std::size_t longest_dos_name = 12;
 

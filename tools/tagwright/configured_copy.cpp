@@ -81,18 +81,6 @@ void sweep_leftovers(const std::string& dir) {
     }
 }
 
-// Writes all of bytes to fd; 0, or the errno of the write that failed.
-int write_all(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 // Copies the file from into the new file to, with from's mode bits, and flushes
 // it to disk; 0, or the errno that stopped it (a full disk, a file-size limit).
 int copy_file_durably(const std::string& from, const std::string& to) {
@@ -109,7 +97,7 @@ int copy_file_durably(const std::string& from, const std::string& to) {
             error = got < 0 ? errno : 0;
             break;
         }
-        error = write_all(out, block, static_cast<std::size_t>(got));
+        error = host_files::write_to_end(out, block, static_cast<std::size_t>(got));
     }
     if (error == 0 && fsync(out) != 0) error = errno;
     if (out >= 0 && close(out) != 0 && error == 0) error = errno;
