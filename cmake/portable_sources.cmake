@@ -4,18 +4,20 @@
 get_filename_component(tagwright_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 set(portable_shared_sources config_block.cpp file_manager_contract.cpp path_helpers.cpp)
+# The pass itself stands at the top of tagwrite/; the describers live in a folder
+# per family (pictures, sounds, titles; on the host also video, discs, programs,
+# fonts, documents, packages).
 set(portable_tagwrite_sources
-    archive_import.cpp dispatcher.cpp header_reader.cpp image_describers.cpp keyboard_injection.cpp
-    listing_lookup.cpp listing_rules.cpp main.cpp modern_pictures.cpp modern_sounds.cpp module_titles.cpp
-    kind_actions.cpp merges.cpp pass_protocol.cpp sauce.cpp sound_describers.cpp startup.cpp tenths.cpp text_reader.cpp
-    text_writer.cpp)
+    archive_import.cpp dispatcher.cpp header_reader.cpp pictures/image_describers.cpp keyboard_injection.cpp
+    listing_lookup.cpp listing_rules.cpp main.cpp pictures/modern_pictures.cpp sounds/modern_sounds.cpp
+    titles/module_titles.cpp kind_actions.cpp merges.cpp pass_protocol.cpp titles/sauce.cpp
+    sounds/sound_describers.cpp startup.cpp tenths.cpp text_reader.cpp text_writer.cpp)
 # The kinds of today's Linux areas (video, AAC sound, WEBP, TIFF, disc images,
 # chip tunes, song tags, Windows programs, fonts): built for the host only, since
 # a DOS area holds none of them and TAGWRITE's DOS segment has no room for them.
-# The newer describers live in a folder per family.
 set(tagwrite_host_only_sources
-    host_chip_tunes.cpp host_disc_images.cpp host_iso_media.cpp host_kind_helpers.cpp host_pictures.cpp host_video.cpp
-    text_fields.cpp
+    titles/host_chip_tunes.cpp discs/host_disc_images.cpp video/host_iso_media.cpp host_kind_helpers.cpp
+    pictures/host_pictures.cpp video/host_video.cpp text_fields.cpp
     fonts/font_names.cpp
     programs/exe_layout.cpp programs/self_extracting.cpp programs/version_resource.cpp
     sounds/song_tags.cpp)

@@ -112,7 +112,7 @@ void console_write(std::string_view bytes) {
             out.append(bytes.substr(i, length));
             i += length - 1;
         } else {
-            host::append_utf8(out, host::cp437_unicode[byte]);
+            host::append_utf8(out, cp437::unicode[byte]);
         }
         if (column < 80) ++column;
     }

@@ -1,17 +1,15 @@
 #pragma once
-// Code page 437, the PC's character set, as Unicode: for showing DOS text on a
-// UTF-8 terminal and for turning typed characters back into DOS bytes.
+// UTF-8 for showing DOS text on a terminal; the code page's own table is
+// shared/code_page_437.h.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "shared/code_page_437.h"
+
 namespace host {
 
-extern const char32_t cp437_unicode[256];
-// The code-page byte for a Unicode character (printable ASCII and 80h-FFh only);
-// -1 when code page 437 lacks it.
-int cp437_from_unicode(char32_t c);
 void append_utf8(std::string& out, char32_t c);
 // The length of a whole UTF-8 sequence of two to four bytes at bytes[at] (strict:
 // no overlong form, no surrogate, nothing past U+10FFFF); 0 when none stands there.

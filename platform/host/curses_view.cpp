@@ -142,7 +142,7 @@ void show_cell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
     } else if (background != 0) {
         look |= A_REVERSE;
     }
-    wchar_t glyph[2] = {static_cast<wchar_t>(cp437_unicode[ch]), L'\0'};
+    wchar_t glyph[2] = {static_cast<wchar_t>(cp437::unicode[ch]), L'\0'};
     cchar_t cell;
     setcchar(&cell, glyph, look, pair, nullptr);
     mvadd_wch(y, x, &cell);

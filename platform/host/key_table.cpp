@@ -43,7 +43,7 @@ std::uint16_t key_word_for_character(char32_t c) {
     }
     if (c >= 1 && c <= 26) return word(ascii_scan['a' + c - 1 - 0x20], static_cast<std::uint8_t>(c));  // Ctrl+letter
     if (c >= 0x20 && c <= 0x7E) return word(ascii_scan[c - 0x20], static_cast<std::uint8_t>(c));
-    int byte = cp437_from_unicode(c);
+    int byte = cp437::byte_of(c);
     return byte >= 0x80 ? word(0, static_cast<std::uint8_t>(byte)) : 0;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "shared/byte_order.h"
 #include "tagwrite/header_reader.h"
-#include "tagwrite/host_iso_media.h"
+#include "tagwrite/video/host_iso_media.h"
 #include "tagwrite/text_fields.h"
 
 namespace {

@@ -44,7 +44,7 @@ void check_character(char32_t c) {
     if (c == 0x1B) FUZZ_CHECK(key == esc_key);
     if (key == esc_key) FUZZ_CHECK(c == 0x1B);
     if (c >= 0x20 && c < 0x7F) FUZZ_CHECK(character == c && (key >> 8) != 0);
-    if (c >= 0x80 && key != 0) FUZZ_CHECK(character >= 0x80 && host::cp437_unicode[character] == c);
+    if (c >= 0x80 && key != 0) FUZZ_CHECK(character >= 0x80 && cp437::unicode[character] == c);
     if (c < 0x20 && key != 0) FUZZ_CHECK(character < 0x20);
     if (c == 0 || c > 0x10FFFF) FUZZ_CHECK(key == 0);
 }

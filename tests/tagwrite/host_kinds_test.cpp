@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "tagwrite/host_chip_tunes.h"
-#include "tagwrite/host_disc_images.h"
-#include "tagwrite/host_iso_media.h"
-#include "tagwrite/host_pictures.h"
-#include "tagwrite/host_video.h"
-#include "tagwrite/image_describers.h"
+#include "tagwrite/titles/host_chip_tunes.h"
+#include "tagwrite/discs/host_disc_images.h"
+#include "tagwrite/video/host_iso_media.h"
+#include "tagwrite/pictures/host_pictures.h"
+#include "tagwrite/video/host_video.h"
+#include "tagwrite/pictures/image_describers.h"
 #include "tests/support/test_support.h"
 #include "tests/tagwrite/describer_fixtures.h"
 #include "tests/tagwrite/host_kind_fixtures.h"

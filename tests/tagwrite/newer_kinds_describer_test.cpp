@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tagwrite/image_describers.h"
-#include "tagwrite/modern_pictures.h"
-#include "tagwrite/modern_sounds.h"
-#include "tagwrite/module_titles.h"
-#include "tagwrite/sauce.h"
-#include "tagwrite/sound_describers.h"
+#include "tagwrite/pictures/image_describers.h"
+#include "tagwrite/pictures/modern_pictures.h"
+#include "tagwrite/sounds/modern_sounds.h"
+#include "tagwrite/titles/module_titles.h"
+#include "tagwrite/titles/sauce.h"
+#include "tagwrite/sounds/sound_describers.h"
 #include "tests/support/test_support.h"
 #include "tests/tagwrite/describer_fixtures.h"
 #include "tests/tagwrite/describer_switches.h"

@@ -1,4 +1,4 @@
-#include "tagwrite/sound_describers.h"
+#include "tagwrite/sounds/sound_describers.h"
 
 #include <gtest/gtest.h>
 

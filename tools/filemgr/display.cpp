@@ -8,7 +8,7 @@ namespace filemgr {
 
 std::string show_dos(const std::string& bytes) {
     std::string out;
-    for (char c : bytes) host::append_utf8(out, host::cp437_unicode[static_cast<unsigned char>(c)]);
+    for (char c : bytes) host::append_utf8(out, cp437::unicode[static_cast<unsigned char>(c)]);
     return out;
 }
 

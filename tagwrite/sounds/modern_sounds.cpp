@@ -1,4 +1,4 @@
-#include "tagwrite/modern_sounds.h"
+#include "tagwrite/sounds/modern_sounds.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "tagwrite/modern_pictures.h"
+#include "tagwrite/pictures/modern_pictures.h"
 
 #include <string_view>
 
@@ -6,7 +6,7 @@
 #include "shared/byte_order.h"
 #include "shared/path_helpers.h"
 #include "tagwrite/header_reader.h"
-#include "tagwrite/image_describers.h"
+#include "tagwrite/pictures/image_describers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tagwrite/module_titles.h"
+#include "tagwrite/titles/module_titles.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "tagwrite/image_describers.h"
+#include "tagwrite/pictures/image_describers.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "tagwrite/host_video.h"
+#include "tagwrite/video/host_video.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "tagwrite/sauce.h"
+#include "tagwrite/titles/sauce.h"
 
 #include <string_view>
 

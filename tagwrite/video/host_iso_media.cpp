@@ -1,4 +1,4 @@
-#include "tagwrite/host_iso_media.h"
+#include "tagwrite/video/host_iso_media.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "tagwrite/host_chip_tunes.h"
+#include "tagwrite/titles/host_chip_tunes.h"
 
 #include <string_view>
 

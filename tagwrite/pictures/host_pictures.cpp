@@ -1,4 +1,4 @@
-#include "tagwrite/host_pictures.h"
+#include "tagwrite/pictures/host_pictures.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "tagwrite/sound_describers.h"
+#include "tagwrite/sounds/sound_describers.h"
 
 #include <string_view>
 #include "platform/platform.h"

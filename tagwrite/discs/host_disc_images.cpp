@@ -1,4 +1,4 @@
-#include "tagwrite/host_disc_images.h"
+#include "tagwrite/discs/host_disc_images.h"
 
 #include <string_view>
 
