@@ -82,9 +82,16 @@ AreaScan scan_area(const std::string& folder, Naming naming, std::size_t room) {
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == ".." || upper(name) == "FILES.BBS") continue;
-        struct stat st;
-        if (lstat((folder + "/" + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-        if (!S_ISREG(st.st_mode)) {
+        // The folder's own record of each entry's type spares a large area one
+        // lstat a name; a file system that keeps none answers DT_UNKNOWN.
+        mode_t type = DTTOIF(entry->d_type);
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (lstat((folder + "/" + name).c_str(), &st) != 0) continue;
+            type = st.st_mode & S_IFMT;
+        }
+        if (S_ISDIR(type)) continue;
+        if (!S_ISREG(type)) {
             scan.left_out.push_back({name, "is not a regular file"});
             continue;
         }
@@ -99,20 +106,23 @@ AreaScan scan_area(const std::string& folder, Naming naming, std::size_t room) {
     closedir(dir);
 
     std::set<std::string> twins = case_twins(walkable);
+    std::vector<std::string> shown;
+    shown.reserve(walkable.size());
     for (const std::string& name : walkable) {
-        AreaFile file;
         if (naming == Naming::dos_names) {
             if (twins.count(name)) {
                 scan.left_out.push_back({name, "differs from another name only in letter case"});
                 continue;
             }
-            file.name = upper(name);
+            shown.push_back(upper(name));
         } else {
-            file.name = name;  // as it is on disk: capitals would name another file there
+            shown.push_back(name);  // as it is on disk: capitals would name another file there
         }
-        scan.files.push_back(file);
     }
-    std::sort(scan.files.begin(), scan.files.end(), [](const AreaFile& a, const AreaFile& b) { return a.name < b.name; });
+    // The names are sorted, not the records, which are large.
+    std::sort(shown.begin(), shown.end());
+    scan.files.resize(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) scan.files[i].name = std::move(shown[i]);
     std::sort(scan.left_out.begin(), scan.left_out.end(), [](const LeftOut& a, const LeftOut& b) { return a.host_name < b.host_name; });
     return scan;
 }

@@ -1,6 +1,6 @@
 #include "tools/filemgr/entry_owners.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "tagwrite/listing_rules.h"
 #include "tools/filemgr/letter_case.h"
@@ -24,13 +24,16 @@ EntryOwners::EntryOwners(const std::vector<std::string>& names, const std::vecto
         by_name_.emplace(names[i], static_cast<int>(i));
         by_upper_name_[upper(names[i])].push_back(static_cast<int>(i));
     }
-    std::set<std::string> walked(names.begin(), names.end());
+    std::unordered_set<std::string> walked(names.begin(), names.end());
     for (const std::string& line : lines) {
         std::string spelled(entry_spelling(line));
         if (walked.count(spelled) && entry_of(line, spelled)) spelled_exactly_.insert(spelled);
     }
-    std::map<std::string, int> seen;
-    for (const std::string& name : on_disk ? *on_disk : walked) ++seen[upper(name)];
+    std::unordered_map<std::string, int> seen;
+    if (on_disk)
+        for (const std::string& name : *on_disk) ++seen[upper(name)];
+    else
+        for (const std::string& name : walked) ++seen[upper(name)];
     for (const auto& [name, count] : seen)
         if (count > 1) disk_upper_twice_.insert(name);
 }

@@ -7,10 +7,11 @@
 // own spelling. TAGWRITE looks its name up with the case counting, so it never
 // finds such an entry; the walk writes it back in the file's own spelling.
 
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace filemgr {
@@ -28,11 +29,12 @@ public:
 
 private:
     std::vector<std::string> names_;
-    std::map<std::string, int> by_name_;
-    std::map<std::string, std::vector<int>> by_upper_name_;
-    std::set<std::string> spelled_exactly_;  // names that have an entry of their own spelling
-    std::set<std::string> disk_upper_twice_;  // names on disk, in capitals, that two files share
-    std::set<int> taken_;
+    // Hashed: a large area's listing asks them once a line.
+    std::unordered_map<std::string, int> by_name_;
+    std::unordered_map<std::string, std::vector<int>> by_upper_name_;
+    std::unordered_set<std::string> spelled_exactly_;  // names that have an entry of their own spelling
+    std::unordered_set<std::string> disk_upper_twice_;  // names on disk, in capitals, that two files share
+    std::unordered_set<int> taken_;
 };
 
 // The name a line's entry is spelled with (what stands at column 1, bare or quoted).
