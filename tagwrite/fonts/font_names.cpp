@@ -84,7 +84,7 @@ FontNames read_names(platform::File file, const FontFile& font) {
     std::uint64_t table_end = static_cast<std::uint64_t>(font.name_table) + font.name_length;
     NameChoice chosen[2];
     for (std::uint16_t i = 0; i < count && i < names_read; ++i) {
-        if (!read_at(file, font.name_table + 6 + i * 12u, h, 12)) break;
+        if (!read_at(file, static_cast<std::uint64_t>(font.name_table) + 6 + i * 12u, h, 12)) break;
         std::uint16_t id = be16(h + 6);
         if (id != full_name && id != version_string) continue;
         std::uint8_t rank = preference(be16(h), be16(h + 2), be16(h + 4));

@@ -39,7 +39,8 @@ bool read_sections(platform::File file, std::uint64_t at, std::uint16_t count, E
     return true;
 }
 
-bool read_pe(platform::File file, std::uint32_t at, ExeLayout& layout) {
+// 64 bits: the headers behind a PE header just below 4 GB are read where they stand.
+bool read_pe(platform::File file, std::uint64_t at, ExeLayout& layout) {
     std::uint8_t h[24 + 112 + 8 * 3];  // signature, COFF header, optional header up to the resource directory
     if (!read_at(file, at, h, 24 + 2)) return false;
     std::uint16_t sections = le16(h + 6), optional_size = le16(h + 20), magic = le16(h + 24);

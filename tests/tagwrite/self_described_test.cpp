@@ -454,4 +454,45 @@ TEST(SelfDescribedBounds, SparseFilesPast4gbAreReadAFewKbDeep) {
     EXPECT_LT(bytes_read_so_far() - before, 256u * 1024) << "bytes read from 5 GB files";
 }
 
+// Bytes put at given offsets of a sparse file of 5 GB.
+std::string placed_file(const TempDir& dir, const std::string& name,
+                        const std::vector<std::pair<std::uint64_t, std::string>>& pieces) {
+    std::string path = sparse_file(dir, name, "");
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& [at, bytes] : pieces) out.seekp(static_cast<std::streamoff>(at)).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good()) << path;
+    return path;
+}
+
+// Headers that stand just below 4 GB: what lies behind them is read at its true
+// offset, never at the offset cut to 32 bits (the file's first bytes, built here
+// to look like a second answer).
+TEST(SelfDescribedBounds, HeadersBelow4gbAreReadOnPastIt) {
+    TempDir dir;
+    constexpr std::uint64_t near_4gb = 0xFFFFFFFCull;
+    // A font whose name table starts 4 bytes below 4 GB: its second record lies past
+    // 4 GB; cut to 32 bits it would be file offset 14, where the first directory
+    // entry is built to read as a record of "WRAPPE".
+    std::string directory = "\x00\x01\x00\x00"s + be16(2) + be16(32) + be16(1) + be16(0) +
+                            "gl\x00\x03"s + be32(0x00010409) + be32(0x0004000C) + be32(0) +
+                            "name" + be32(0) + be32(static_cast<std::uint32_t>(near_4gb)) + be32(0x40);
+    std::string records = be16(0) + be16(2) + be16(30) + std::string(12, '\0') +
+                          be16(3) + be16(1) + be16(0x409) + be16(4) + be16(10) + be16(12);
+    std::string font = placed_file(dir, "F.TTF", {{0, directory}, {near_4gb, records + utf16be("WRAPPERIGHT")}});
+    // A program whose PE header starts 16 bytes below 4 GB, its section's bytes at
+    // the start; cut to 32 bits its optional header would be read from offset 8.
+    std::string program = pe_program({{"ProductName", "Past 4 GB"}});
+    std::string mz = program.substr(0, 0x40);
+    mz.replace(0x3C, 4, Bytes().u32(0xFFFFFFF0u).bytes);
+    std::string pe = placed_file(dir, "P.EXE", {{0, mz + program.substr(0x40)}, {0xFFFFFFF0ull, program.substr(0x40, 0x200 - 0x40)}});
+    struct {
+        const char* name;
+        std::string got, expected;
+    } cases[] = {
+        {"font", font_of(font), "TrueType Font: RIGHT"},
+        {"program", version_of(pe), "Past 4 GB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
 }  // namespace
