@@ -18,6 +18,7 @@
 
 #include "tests/support/test_support.h"
 #include "tools/filemgr/listing_file.h"
+#include "tools/filemgr/witness.h"
 
 using test_support::RunResult;
 using test_support::TempDir;
@@ -327,4 +328,28 @@ TEST_F(Describe, Utf8AndJsonGiveCodePage437LinesInUtf8) {
                     out});
     EXPECT_EQ(read.output, "art.zip|archive|\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 Caf\xC3\xA9 \xC2\xA2" "5/line two\n")
         << json.output;
+}
+
+// The README and the manual page name every source a JSON object can hold.
+TEST(DescribeDocs, NameEverySource) {
+    std::vector<std::string> sources = filemgr::every_source();
+    sources.push_back("none");
+    for (const char* doc : {"/README.md", "/docs/tagwright.1.in"}) {
+        std::string text = read_file(std::string(TAGWRIGHT_SOURCE) + doc);
+        // The list stands in parentheses, archive first, its items split by ", ".
+        std::size_t open = text.find("(archive,");
+        ASSERT_NE(open, std::string::npos) << doc;
+        std::string list = text.substr(open + 1, text.find(')', open) - open - 1);
+        std::set<std::string> named;
+        for (std::size_t at = 0; at <= list.size();) {
+            std::size_t comma = std::min(list.find(',', at), list.size());
+            std::string item = list.substr(at, comma - at);
+            for (char& ch : item)
+                if (ch == '\n') ch = ' ';
+            item.erase(0, item.find_first_not_of(' '));
+            named.insert(item);
+            at = comma + 1;
+        }
+        EXPECT_EQ(named, std::set<std::string>(sources.begin(), sources.end())) << doc;
+    }
 }
