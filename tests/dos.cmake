@@ -8,13 +8,16 @@ set_tests_properties(dos_build PROPERTIES FIXTURES_SETUP dos_programs LABELS "do
 
 add_executable(dos_programs_test
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/dos_programs_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/dos/squeeze_it_dos_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/dos/dos_machine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/test_support.cpp)
 target_link_libraries(dos_programs_test PRIVATE tw_shared tw_host_console_stream GTest::gtest_main)
-add_dependencies(dos_programs_test tagwrite)
+target_compile_definitions(dos_programs_test PRIVATE TAGWRIGHT_SOURCE="${CMAKE_SOURCE_DIR}")
+# The SQZ group runs the Linux SQZ.EXE adapter beside the real Squeeze It.
+add_dependencies(dos_programs_test tagwrite adapter_sqz)
 
 # One CTest test per group: each runs DOSBox once.
-foreach(group DosDescribe DosStartup DosConfiguration DosMonochrome DosSwapXms DosSwapEms DosSwapFile)
+foreach(group DosDescribe DosSqueezeIt DosStartup DosConfiguration DosMonochrome DosSwapXms DosSwapEms DosSwapFile)
   add_test(NAME dos_${group} COMMAND dos_programs_test --gtest_filter=${group}.*)
   set_tests_properties(dos_${group} PROPERTIES
     FIXTURES_REQUIRED dos_programs LABELS "dos;no-sanitize" TIMEOUT 300

@@ -5,14 +5,19 @@
 # same machine in the same run. Each round walks a fresh copy of the area between
 # two halves of the bare runs; the figures printed are the medians of the rounds.
 #
+# Then the readers of our own against the in-process ZIP reader: SQZ.EXE and
+# HYPER.EXE each take an 11,357-byte FILE_ID.DIZ out of a real archive (the
+# corpus's LICM4.SQZ and LICENSE.HYP, their member renamed) of about 4 KB, as
+# PKUNZIP.EXE takes it out of a deflated ZIP of the same text and size.
+#
 # Usage: tools/bench_archives.sh [archives] [rounds]   (default 200, 5; build folder: TAGWRIGHT_BUILD)
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
 bin=$(bench_bin_dir)
 count=${1:-200}
 rounds=${2:-5}
-bench_need_programs "$bin" TAGWRITE.EXE filemgr twsetup PKUNZIP.EXE
-bench_need_tools zip unzip
+bench_need_programs "$bin" TAGWRITE.EXE filemgr twsetup PKUNZIP.EXE SQZ.EXE HYPER.EXE
+bench_need_tools zip unzip python3
 
 bench_make_work
 mkdir "$work/template" "$work/stage"
@@ -55,3 +60,51 @@ printf "rounds of %d archives: %d (medians below)\n" "$count" "$rounds"
 printf "filemgr:             %.2f ms an archive\n" "$(bench_median 1 <<<"$rows")"
 printf "one bare unzip -p:   %.2f ms\n" "$(bench_median 2 <<<"$rows")"
 printf "ratio:               %.2f   (goal: at most 1.50)\n" "$(bench_median 3 <<<"$rows")"
+
+# ---- the SQZ and HYP readers against the ZIP reader, archives of one size ----
+corpus="$bench_root/tests/data/archives"
+mkdir "$work/own" "$work/out"
+# The licence text is STORE.SQZ's one stored member; the others get their member
+# renamed FILE_ID.DIZ (an SQZ header's sum made again; a HYP header has none).
+python3 - "$corpus" "$work/own" <<'PY'
+import sys
+corpus, out = sys.argv[1], sys.argv[2]
+store = open(f"{corpus}/STORE.SQZ", "rb").read()
+open(f"{out}/FILE_ID.DIZ", "wb").write(store[8 + 2 + store[8]:][:11357])
+sqz = bytearray(open(f"{corpus}/LICM4.SQZ", "rb").read())
+h = sqz[10:10 + 18] + b"FILE_ID.DIZ"
+open(f"{out}/GAME.SQZ", "wb").write(sqz[:8] + bytes([len(h), sum(h) & 0xFF]) + h + sqz[10 + sqz[8]:])
+hyp = open(f"{corpus}/LICENSE.HYP", "rb").read()
+open(f"{out}/GAME.HYP", "wb").write(hyp[:21] + bytes([11]) + b"FILE_ID.DIZ" + hyp[22 + hyp[21]:])
+PY
+(cd "$work/own" && zip -q -X -9 GAME.ZIP FILE_ID.DIZ)
+
+own_runs=300
+# Microseconds for own_runs runs of one adapter, as TAGWRITE starts it.
+adapter_runs() {  # program tail-before-archive archive
+  local start=$(bench_now_us) i
+  for ((i = 0; i < own_runs; i++)); do
+    (cd "$work/out" && "$bin/$1" $2 "$3" file_id.diz desc.sdi)
+  done
+  echo $(($(bench_now_us) - start))
+}
+own=()
+for ((round = 0; round < rounds; round++)); do
+  zip_us=$(adapter_runs PKUNZIP.EXE "" "$work/own/GAME.ZIP")
+  sqz_us=$(adapter_runs SQZ.EXE e "$work/own/GAME.SQZ")
+  hyp_us=$(adapter_runs HYPER.EXE -x "$work/own/GAME.HYP")
+  own+=("$zip_us $sqz_us $hyp_us")
+done
+# Each must have left the very text, or its time means nothing.
+for pair in "PKUNZIP.EXE " "SQZ.EXE e" "HYPER.EXE -x"; do
+  read -r program tail <<<"$pair"
+  rm -f "$work/out/FILE_ID.DIZ"
+  archive=$work/own/GAME.$(case $program in PKUNZIP.EXE) echo ZIP ;; SQZ.EXE) echo SQZ ;; *) echo HYP ;; esac)
+  (cd "$work/out" && "$bin/$program" $tail "$archive" file_id.diz desc.sdi)
+  cmp -s "$work/out/FILE_ID.DIZ" "$work/own/FILE_ID.DIZ" || { echo "bench: $program left no right FILE_ID.DIZ" >&2; exit 1; }
+done
+rows=$(printf '%s\n' "${own[@]}" | awk -v n="$own_runs" '{ print $1 / n / 1e3, $2 / n / 1e3, $3 / n / 1e3, $2 / $1, $3 / $1 }')
+printf "archives of about 4 KB, an 11,357-byte FILE_ID.DIZ, %d runs a round:\n" "$own_runs"
+printf "PKUNZIP.EXE (ZIP):   %.2f ms a run\n" "$(bench_median 1 <<<"$rows")"
+printf "SQZ.EXE (SQZ m4):    %.2f ms a run, ratio %.2f   (goal: at most 1.00)\n" "$(bench_median 2 <<<"$rows")" "$(bench_median 4 <<<"$rows")"
+printf "HYPER.EXE (HYP HP):  %.2f ms a run, ratio %.2f   (goal: at most 1.00)\n" "$(bench_median 3 <<<"$rows")" "$(bench_median 5 <<<"$rows")"

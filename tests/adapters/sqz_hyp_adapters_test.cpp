@@ -4,6 +4,7 @@
 // and a damaged archive or another command leaves nothing.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -142,6 +143,60 @@ TEST(SqzHypAdapters, AWalkDescribesSqzAndHypArchives) {
         << listing;
     for (const char* line : {"HYPER.HYP    aaaaaaaaaaaa\r\n", "BROKEN.SQZ   Kept from the listing\r\n"})
         EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing << walk.output;
+}
+
+// Stored archives of one FILE_ID.DIZ of these bytes, made here: Squeeze It with
+// its CRC-32, Hyper with its checksum.
+std::string stored_sqz(const std::string& data) {
+    std::string header(18, '\0');
+    fixtures::put32(header, 1, static_cast<std::uint32_t>(data.size()));
+    fixtures::put32(header, 5, static_cast<std::uint32_t>(data.size()));
+    header[13] = 0x20;
+    fixtures::put32(header, 14,
+                    static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
+                                                     static_cast<uInt>(data.size()))));
+    header += "FILE_ID.DIZ";
+    return std::string("HLSQZ1\0\x03", 8) + static_cast<char>(header.size()) +
+           static_cast<char>(fixtures::byte_sum(header)) + header + data + std::string("\x03\x05\x00HLSQZ\x00", 9);
+}
+std::string stored_hyp(const std::string& data) {
+    std::string header(22, '\0');
+    header.replace(0, 4, "\x1AST\x25");
+    fixtures::put32(header, 4, static_cast<std::uint32_t>(data.size()));
+    fixtures::put32(header, 8, static_cast<std::uint32_t>(data.size()));
+    fixtures::put32(header, 16, fixtures::hyp_checksum(data));
+    header[20] = 0x20;
+    header[21] = 11;
+    return header + "FILE_ID.DIZ" + data;
+}
+
+// The adapters take a description of 8 MB and give up one byte longer, as
+// PKUNZIP.EXE does.
+TEST(SqzHypAdapters, TakeADescriptionOfEightMbAndNoMore) {
+    constexpr std::size_t eight_mb = 8u << 20;
+    for (std::size_t size : {eight_mb, eight_mb + 1}) {
+        std::string data(size, 'x');
+        for (std::size_t i = 0; i < size; i += 64) data[i] = '\n';
+        struct Case {
+            const char* program;
+            const char* command;
+            std::string archive;
+        } cases[] = {{"SQZ.EXE", "e", stored_sqz(data)}, {"HYPER.EXE", "-x", stored_hyp(data)}};
+        for (const Case& c : cases) {
+            TempDir root, ra;
+            std::string archive = root / "DESC.ARC";
+            write_file(archive, c.archive);
+            fixtures::Outcome outcome = fixtures::run_in(
+                ra.path(), {test_support::bin_dir() + "/" + c.program, c.command, archive, "file_id.diz", "desc.sdi"});
+            EXPECT_EQ(outcome.exit_code, 0) << c.program;
+            if (size == eight_mb) {
+                EXPECT_EQ(fixtures::names_in(ra.path()), std::vector<std::string>{"FILE_ID.DIZ"}) << c.program;
+                EXPECT_TRUE(read_file(ra / "FILE_ID.DIZ") == data) << c.program;
+            } else {
+                EXPECT_TRUE(fixtures::names_in(ra.path()).empty()) << c.program << " took " << size << " bytes";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -272,3 +273,63 @@ TEST(OwnReaders, FindARenamedDescriptionInAnyLetterCase) {
 }
 
 }  // namespace
+
+// A Hyper stream bit by bit, the first bit the lowest of the first byte.
+class HypBits {
+public:
+    void add(std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i, ++bits_) {
+            if (bits_ % 8 == 0) bytes_ += '\0';
+            if ((value >> i) & 1) bytes_.back() = static_cast<char>(bytes_.back() | (1 << (bits_ % 8)));
+        }
+    }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    std::size_t bits_ = 0;
+};
+
+// One compressed member of these packed bytes and original size.
+std::string hyp_archive(const std::string& packed, std::uint32_t size) {
+    std::string header(22, '\0');
+    header.replace(0, 4, "\x1AHP\x25");
+    put32(header, 4, static_cast<std::uint32_t>(packed.size()));
+    put32(header, 8, size);
+    put32(header, 16, hyp_checksum(packed));
+    header[21] = 11;
+    return header + "FILE_ID.DIZ" + packed;
+}
+
+// A block is cheap to begin: a stream of a million blocks of one entry each
+// (one byte out of each, 2.25 MB packed) is read in about the time of its bits,
+// not a million times the setting up of a whole table.
+TEST(OwnReaders, AHypStreamOfManyOneEntryBlocksCostsItsBitsOnly) {
+    // A block ending at entry 256 (13 bits), its one entry a byte from the
+    // first class (5 bits); entry 255 ends the stream.
+    auto stream = [](std::uint32_t blocks) {
+        HypBits bits;
+        for (std::uint32_t i = 0; i < blocks; ++i) {
+            bits.add(256, 13);
+            bits.add(0x05, 5);
+        }
+        bits.add(255, 13);
+        return hyp_archive(bits.bytes(), blocks);
+    };
+    std::string bytes;
+    ASSERT_STREQ(shown(read_member(adapters::read_hyp_member, stream(3), "FILE_ID.DIZ", bytes)), "taken");
+    ASSERT_EQ(bytes.size(), 3u);
+    const std::string archive = stream(1000000);
+    std::clock_t start = std::clock();
+    EXPECT_STREQ(shown(read_member(adapters::read_hyp_member, archive, "FILE_ID.DIZ", bytes)), "taken");
+    double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_EQ(bytes.size(), 1000000u);
+    // About 0.3 s (2 s with the sanitizers); setting up every slot of the table
+    // for each block took 2.4 s (15 s).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double allowed = 8.0;
+#else
+    constexpr double allowed = 1.2;
+#endif
+    EXPECT_LT(seconds, allowed);
+}

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include "tests/support/test_support.h"
 #include "tools/filemgr/listing_file.h"
+#include "tools/filemgr/witness.h"
 
 using test_support::RunResult;
 using test_support::TempDir;
@@ -67,6 +69,36 @@ protected:
 
     RunResult walk(const std::string& area) {
         return test_support::run(test_support::bin_dir() + "/filemgr", {"--tagwrite", tagwrite, area}, environment());
+    }
+
+    // Starts filemgr --describe with these arguments in the background, its
+    // output thrown away; the child's process id.
+    pid_t start_describe(const std::vector<std::string>& arguments) const {
+        std::fflush(stdout);
+        pid_t child = fork();
+        if (child == 0) {
+            for (const std::string& setting : environment()) {
+                std::size_t equals = setting.find('=');
+                if (equals + 1 == setting.size()) unsetenv(setting.substr(0, equals).c_str());
+                else setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+            }
+            if (!freopen("/dev/null", "wb", stdout) || !freopen("/dev/null", "wb", stderr)) _exit(126);
+            std::string program = test_support::bin_dir() + "/filemgr";
+            std::vector<const char*> argv{program.c_str(), "--describe"};
+            for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+            argv.push_back(nullptr);
+            execv(program.c_str(), const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+        return child;
+    }
+
+    // Waits up to 20 s until TMPDIR holds count folders.
+    bool wait_for_folders(std::size_t count) const {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (left_in_tmp().size() < count && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return left_in_tmp().size() == count;
     }
 
     // What the programs left in TMPDIR.
@@ -179,6 +211,8 @@ TEST_F(Describe, HostileUploadsEndWithOneOrTwoAndLeaveNothingBehind) {
     write_file(sparse, "PK\x03\x04");
     ASSERT_EQ(truncate(sparse.c_str(), 4LL << 30), 0);
     write_file(area + "/-rf.gif", gif_640x480x256());
+    // A name that would break a line of FILES.BBS or of the output.
+    write_file(area + "/two\nlines.gif", gif_640x480x256());
     std::string listing_before = read_file(area + "/FILES.BBS");
     std::set<std::string> names_before;
     for (const std::string& name : test_support::names_in(area)) names_before.insert(name);
@@ -195,6 +229,7 @@ TEST_F(Describe, HostileUploadsEndWithOneOrTwoAndLeaveNothingBehind) {
         {{area}, 2, "is not a regular file"},
         {{"-rf.gif"}, 2, "unknown option"},
         {{"--", area + "/-rf.gif"}, 0, ""},
+        {{area + "/two\nlines.gif"}, 1, "two\\x0Alines.gif holds a control character"},
     };
     for (const Case& c : cases) {
         RunResult run = describe(c.arguments);
@@ -222,26 +257,99 @@ TEST_F(Describe, ItsPrivateFolderGoesAtTheTimeLimitAndOnSigterm) {
     EXPECT_NE(limited.output.find("did not end within 1 seconds"), std::string::npos) << limited.output;
     EXPECT_TRUE(left_in_tmp().empty()) << left_in_tmp().front();
 
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-        for (const std::string& setting : environment()) {
-            std::size_t equals = setting.find('=');
-            if (equals + 1 == setting.size()) unsetenv(setting.substr(0, equals).c_str());
-            else setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-        }
-        if (!freopen("/dev/null", "wb", stdout) || !freopen("/dev/null", "wb", stderr)) _exit(126);
-        std::string program = test_support::bin_dir() + "/filemgr";
-        execl(program.c_str(), program.c_str(), "--describe", "--tagwrite", slow.c_str(), file.c_str(), nullptr);
-        _exit(127);
-    }
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (left_in_tmp().empty() && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid_t child = start_describe({"--tagwrite", slow, file});
+    EXPECT_TRUE(wait_for_folders(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
     EXPECT_TRUE(left_in_tmp().empty()) << left_in_tmp().front();
+}
+
+// A call that starts while another runs neither takes nor sweeps away the other's
+// folder, and each removes only its own.
+TEST_F(Describe, TwoCallsAtOnceKeepAFolderEachAndLeaveNone) {
+    std::string slow = root / "slow/TAGWRITE.EXE";
+    std::filesystem::create_directory(root / "slow");
+    write_file(slow, "#!/bin/sh\nsleep 3\n");
+    chmod(slow.c_str(), 0755);
+    std::string file = root / "PIC.GIF";
+    write_file(file, gif_640x480x256());
+
+    pid_t first = start_describe({"--tagwrite", slow, file});
+    ASSERT_TRUE(wait_for_folders(1));
+    std::vector<std::string> first_folder = left_in_tmp();
+    pid_t second = start_describe({"--tagwrite", slow, file});
+    EXPECT_TRUE(wait_for_folders(2)) << "the second call took the first one's folder";
+    // A quick call in between: described, and both running calls keep their folders.
+    RunResult quick = describe({file});
+    EXPECT_EQ(quick.exit_code, 0) << quick.output;
+    EXPECT_EQ(lines_of(quick.output), std::vector<std::string>{"[640x480x256]"}) << quick.output;
+    std::vector<std::string> during = left_in_tmp();
+    EXPECT_EQ(during.size(), 2u);
+    EXPECT_NE(std::find(during.begin(), during.end(), first_folder.front()), during.end());
+    for (pid_t child : {first, second}) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;  // the stand-in leaves no keys
+    }
+    EXPECT_TRUE(left_in_tmp().empty()) << left_in_tmp().front();
+}
+
+// Lines of code page 437 come out as FILES.BBS holds them, or in UTF-8 with
+// --utf8 and always in JSON.
+TEST_F(Describe, Utf8AndJsonGiveCodePage437LinesInUtf8) {
+    for (const char* tool : {"zip", "python3"})
+        if (!have(tool)) GTEST_SKIP() << tool << " is missing; tools/setup.sh installs it";
+    std::string area = root / "area";
+    std::filesystem::create_directory(area);
+    write_file(root / "FILE_ID.DIZ", "\xB0\xB1\xB2 Caf\x82 \x9B" "5\r\nline two\r\n");
+    test_support::run("/bin/sh", {"-c", "cd '" + root.path() + "' && zip -q '" + area + "/art.zip' FILE_ID.DIZ"});
+    std::string zip = area + "/art.zip", gif = area + "/pic.gif";
+    write_file(gif, gif_640x480x256());
+
+    RunResult raw = describe({zip});
+    EXPECT_EQ(raw.exit_code, 0);
+    EXPECT_EQ(raw.output, "\xB0\xB1\xB2 Caf\x82 \x9B" "5\nline two\n");
+    RunResult utf8 = describe({"--utf8", zip, gif});
+    EXPECT_EQ(utf8.exit_code, 0);
+    EXPECT_EQ(utf8.output, "art.zip\n  \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 Caf\xC3\xA9 \xC2\xA2" "5\n  line two\n"
+                           "pic.gif\n  [640x480x256]\n");
+    RunResult json = describe({"--format", "json", zip});
+    EXPECT_EQ(json.exit_code, 0);
+    std::string out = root / "out.json";
+    write_file(out, json.output);
+    RunResult read = test_support::run(
+        "python3", {"-c",
+                    "import json,sys\n"
+                    "for o in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+                    "    print(o['name'] + '|' + o['source'] + '|' + '/'.join(o['lines']))\n",
+                    out});
+    EXPECT_EQ(read.output, "art.zip|archive|\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 Caf\xC3\xA9 \xC2\xA2" "5/line two\n")
+        << json.output;
+}
+
+// The README and the manual page name every source a JSON object can hold.
+TEST(DescribeDocs, NameEverySource) {
+    std::vector<std::string> sources = filemgr::every_source();
+    sources.push_back("none");
+    for (const char* doc : {"/README.md", "/docs/tagwright.1.in"}) {
+        std::string text = read_file(std::string(TAGWRIGHT_SOURCE) + doc);
+        // The list stands in parentheses, archive first, its items split by ", ".
+        std::size_t open = text.find("(archive,");
+        ASSERT_NE(open, std::string::npos) << doc;
+        std::string list = text.substr(open + 1, text.find(')', open) - open - 1);
+        std::set<std::string> named;
+        for (std::size_t at = 0; at <= list.size();) {
+            std::size_t comma = std::min(list.find(',', at), list.size());
+            std::string item = list.substr(at, comma - at);
+            for (char& ch : item)
+                if (ch == '\n') ch = ' ';
+            item.erase(0, item.find_first_not_of(' '));
+            named.insert(item);
+            at = comma + 1;
+        }
+        EXPECT_EQ(named, std::set<std::string>(sources.begin(), sources.end())) << doc;
+    }
 }

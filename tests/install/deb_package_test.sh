@@ -16,6 +16,10 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a .deb needs root"
   exit $skip
 fi
+# One install at a time on this machine: another checkout's run of this test would
+# otherwise purge the package under this one (or this one under it).
+exec 9>/var/lock/tagwright-package-test.lock
+flock -w 600 9 || { echo "FAIL: another package test held the lock for 10 minutes" >&2; exit 1; }
 if dpkg-query -W -f='${Status}' tagwright 2>/dev/null | grep -q installed; then
   echo "SKIP: a tagwright package is installed already on this machine"
   exit $skip

@@ -42,6 +42,15 @@ out=$(run setup --show)
 grep -qx "tagwright setup: read $copy" <<<"$out" || { echo "FAIL: setup said: $out" >&2; exit 1; }
 grep -qx 'archivers_path *\(T:\\\|.*\\lib\\tagwright\\\)' <<<"$out" || { echo "FAIL: the made copy's archivers: $out" >&2; exit 1; }
 run where | grep -q "$stage/lib/tagwright" || { echo "FAIL: the parts are not the installed ones: $(run where)" >&2; exit 1; }
+# where names every adapter installed, the readers of our own among them, none missing.
+adapters=$(run where | sed -n 's/^archiver adapters there  *//p')
+for part in "$stage"/lib/tagwright/*.EXE; do
+  name=${part##*/}
+  case $name in TAGWRITE.EXE | TWCONFIG.EXE) continue ;; esac
+  grep -qw -- "$name" <<<"$adapters" || { echo "FAIL: where does not name $name: $adapters" >&2; exit 1; }
+done
+grep -qw SQZ.EXE <<<"$adapters" && grep -qw HYPER.EXE <<<"$adapters" && ! grep -q missing <<<"$adapters" ||
+  { echo "FAIL: where's adapters: $adapters" >&2; exit 1; }
 
 cd "$work"
 run sample "$work/area" >/dev/null

@@ -115,6 +115,7 @@ constexpr int first_entry = 255, last_entry = 8190, table_full = 8191, end_of_st
 constexpr int slot_count = 8191;
 constexpr int heaviest = 4096;
 constexpr int largest_symbol_count = 92 + slot_count;  // the special symbols (at most 92), then every slot promoted
+constexpr int largest_node_count = 2 * largest_symbol_count;
 // After a full table, the newest entries and what they need are kept, at least this many.
 constexpr std::size_t entries_kept = 1350;
 
@@ -122,19 +123,17 @@ constexpr std::size_t entries_kept = 1350;
 // symbol) or the first of its two children, which stand side by side.
 class AdaptiveCode {
 public:
-    AdaptiveCode()
-        : parent_(2 * largest_symbol_count), weight_(2 * largest_symbol_count), content_(2 * largest_symbol_count),
-          node_of_(largest_symbol_count) {}
-
-    // Symbols 0 to symbol_count-1, each of weight one.
+    // Symbols 0 to symbol_count-1, each of weight one. The nodes grow with the
+    // code, which a block seldom makes large: a start then touches little memory.
     bool reset(int symbol_count) {
-        content_[0] = leaf(0);
-        weight_[0] = 1;
-        parent_[0] = 0;
-        node_of_[0] = 0;
+        content_.assign(1, leaf(0));
+        weight_.assign(1, 1);
+        parent_.assign(1, 0);
+        node_of_.assign(1, 0);
         next_node_ = 1;
         next_symbol_ = 1;
-        lead_.fill(0);
+        std::fill(lead_.begin(), lead_.begin() + lead_used_, 0);
+        lead_used_ = 0;
         for (int s = 1; s < symbol_count; ++s)
             if (!grow()) return false;
         return true;
@@ -145,8 +144,9 @@ public:
     // Adds a leaf for the next symbol by splitting the last node, a leaf.
     bool grow() {
         int split = next_node_ - 1, moved = next_node_, added = next_node_ + 1;
-        if (added >= static_cast<int>(content_.size()) || next_symbol_ >= largest_symbol_count || !is_leaf(split))
-            return false;
+        if (added >= largest_node_count || next_symbol_ >= largest_symbol_count || !is_leaf(split)) return false;
+        for (auto* nodes : {&parent_, &weight_, &content_}) nodes->resize(static_cast<std::size_t>(added) + 1);
+        node_of_.resize(static_cast<std::size_t>(next_symbol_) + 1);
         content_[moved] = content_[split];
         weight_[moved] = weight_[split];
         node_of_[symbol_at(moved)] = moved;
@@ -187,6 +187,7 @@ private:
             if (steps > next_node_) return false;
             int weight = weight_[node];
             if (weight >= heaviest) return true;
+            if (weight >= lead_used_) lead_used_ = weight + 1;
             int other = lead_[weight]++;
             if (other >= next_node_) return false;
             if (other != node) exchange(node, other);
@@ -213,22 +214,31 @@ private:
 
     std::vector<int> parent_, weight_, content_, node_of_;
     std::array<int, heaviest> lead_{};
+    int lead_used_ = heaviest;  // lead_ past this is still 0 (a block reads only the weights it reached)
     int next_node_ = 0, next_symbol_ = 0;
 };
 
 // The items not yet promoted to a symbol of their own, in three classes that an
 // item climbs by being used: class 0 (slots b1..top), class 1 (b2..b1-1),
 // class 2 (b3..b2-1); slots below b3 are promoted.
+// A slot gets its first state (its own number as item, class 0) when a block
+// first reaches it, so that a block costs what it reads, not the whole table.
 struct Slots {
     std::vector<int> item = std::vector<int>(slot_count);
     std::vector<std::uint8_t> level = std::vector<std::uint8_t>(slot_count);
     int b1 = 0, b2 = 0, b3 = 0, top = first_entry;
+    int ready = 0;  // slots below hold their state in this block
 
     void reset() {
-        for (int j = 0; j < slot_count; ++j) item[j] = j;
-        std::fill(level.begin(), level.end(), 0);
+        ready = 0;
         b1 = b2 = b3 = 0;
         top = first_entry;
+    }
+    void reach(int slot) {
+        for (; ready <= slot; ++ready) {
+            item[ready] = ready;
+            level[ready] = 0;
+        }
     }
 };
 
@@ -289,7 +299,10 @@ private:
                 last = item;
             } else {
                 if (symbol < promoted) item = from_class(symbol - classes, promoted);
-                else item = slots_.item[symbol - promoted];
+                else {
+                    slots_.reach(symbol - promoted);
+                    item = slots_.item[symbol - promoted];
+                }
                 if (item < 0) return false;
                 if (item >= 256) last = item;
                 reference = false;
@@ -321,6 +334,7 @@ private:
         }
         int slot = low + place;
         if (slot >= slot_count) return -1;
+        slots_.reach(slot);
         int item = slots_.item[slot];
         return use(slot, promoted) ? item : -1;
     }
@@ -331,6 +345,7 @@ private:
         int level = slots_.level[slot];
         int& first = level == 0 ? slots_.b1 : level == 1 ? slots_.b2 : slots_.b3;
         if (first >= slot_count) return false;
+        slots_.reach(first);
         std::swap(slots_.item[slot], slots_.item[first]);
         if (level < 2) {
             slots_.level[first] = static_cast<std::uint8_t>(level + 1);

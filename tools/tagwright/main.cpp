@@ -2,6 +2,9 @@
 // work to one of the programs installed in the parts folder (filemgr, twsetup,
 // TWCONFIG.EXE, make_sample_area), which keep their own options and exit codes.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -132,9 +135,23 @@ int config(const Arguments& given) {
     return tagwright::become(target.dir + "/TWCONFIG.EXE", {});
 }
 
+// The adapters the build makes, each marked when the parts folder lacks it.
+std::string adapters_in(const std::string& parts) {
+    std::string listed, names = TAGWRIGHT_ADAPTER_FILES;
+    for (std::size_t at = 0; at < names.size();) {
+        std::size_t blank = std::min(names.find(' ', at), names.size());
+        std::string name = names.substr(at, blank - at);
+        listed += (listed.empty() ? "" : " ") + name;
+        if (access((parts + "/" + name).c_str(), X_OK) != 0) listed += " (missing)";
+        at = blank + 1;
+    }
+    return listed;
+}
+
 int where(const Arguments&) {
-    std::string configured = tagwright::configured_tagwrite();
-    std::printf("parts (adapters, TAGWRITE.EXE, TWCONFIG.EXE)  %s\n", tagwright::parts_dir().c_str());
+    std::string configured = tagwright::configured_tagwrite(), parts = tagwright::parts_dir();
+    std::printf("parts (adapters, TAGWRITE.EXE, TWCONFIG.EXE)  %s\n", parts.c_str());
+    std::printf("archiver adapters there                       %s\n", adapters_in(parts).c_str());
     std::printf("user settings                                 %s/TAGWRITE.EXE\n", tagwright::user_config_dir().c_str());
     std::printf("system settings                               %s/TAGWRITE.EXE\n", tagwright::system_config_dir().c_str());
     std::printf("walks use                                     %s\n", configured.empty() ? "(none yet: the first walk, setup or config makes the user's)" : configured.c_str());
@@ -163,7 +180,8 @@ const Command commands[] = {
      "terminal of 80x25 or more.\n", config, nullptr},
     {"sample", "sample FOLDER", "Makes a sample file area in FOLDER (new or empty) to try a walk on; needs zip,\n"
      "arj, arc, jlha, ImageMagick and sox.\n", sample, nullptr},
-    {"where", "where", "Prints where the parts and the configured TAGWRITE.EXE are.\n", where, nullptr},
+    {"where", "where", "Prints where the parts and the configured TAGWRITE.EXE are, and the archiver\n"
+     "adapters in the parts folder.\n", where, nullptr},
 };
 
 void usage(std::FILE* to) {
