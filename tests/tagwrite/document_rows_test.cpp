@@ -379,21 +379,30 @@ TEST_F(PackageFiles, DebiansOwnPackages) {
     }
 }
 
+// Each compressor of the control member, and versions with an epoch: dpkg shows
+// an epoch of zero as none.
 TEST_F(PackageFiles, BuiltWithEachCompressor) {
     if (!tools_present({"dpkg-deb", "iconv"})) GTEST_SKIP() << "dpkg-deb missing";
     std::string long_word(50, 'x');
-    std::string control =
-        "Package: tw-sample\nVersion: 2:1.4-3\nArchitecture: all\nMaintainer: Ren\xC3\xA9 <r@example.org>\n"
-        "Description: na\xC3\xAFve caf\xC3\xA9 tools for a sample\n"
-        " This package exists to be described. Its first paragraph runs over several\n"
-        " lines and is wrapped anew at forty-five columns, with a word too long: " + long_word + "\n"
-        " .\n The second paragraph is left out.\n";
+    auto control = [&](const std::string& version) {
+        return "Package: tw-sample\nVersion: " + version + "\nArchitecture: all\nMaintainer: Ren\xC3\xA9 <r@example.org>\n"
+               "Description: na\xC3\xAFve caf\xC3\xA9 tools for a sample\n"
+               " This package exists to be described. Its first paragraph runs over several\n"
+               " lines and is wrapped anew at forty-five columns, with a word too long: " + long_word + "\n"
+               " .\n The second paragraph is left out.\n";
+    };
+    struct Case {
+        const char* compressor;
+        const char* version;
+    };
+    const Case cases[] = {{"gzip", "2:1.4-3"}, {"xz", "2:1.4-3"}, {"zstd", "2:1.4-3"}, {"none", "2:1.4-3"},
+                          {"xz", "0:0.9-1"}, {"zstd", "00:1.0"}, {"gzip", "10:1.0"}};
     std::filesystem::create_directories(dir / "pkg/DEBIAN");
-    test_support::write_file(dir / "pkg/DEBIAN/control", control);
-    for (const char* compressor : {"gzip", "xz", "zstd", "none"}) {
-        std::string name = std::string("sample-") + compressor + ".deb";
-        run(std::string("dpkg-deb --root-owner-group -Z") + compressor + " --build pkg " + name);
-        EXPECT_EQ(describe_package(test_support::dos(dir / name)), cp437(dir, expected_deb(dir / name))) << compressor;
+    for (const Case& c : cases) {
+        test_support::write_file(dir / "pkg/DEBIAN/control", control(c.version));
+        std::string name = std::string("sample-") + c.compressor + "-" + c.version + ".deb";
+        run(std::string("dpkg-deb --root-owner-group -Z") + c.compressor + " --build pkg " + name);
+        EXPECT_EQ(describe_package(test_support::dos(dir / name)), cp437(dir, expected_deb(dir / name))) << name;
     }
 }
 
