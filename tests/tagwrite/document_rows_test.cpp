@@ -404,6 +404,10 @@ TEST_F(PackageFiles, BuiltWithEachCompressor) {
         run(std::string("dpkg-deb --root-owner-group -Z") + c.compressor + " --build pkg " + name);
         EXPECT_EQ(describe_package(test_support::dos(dir / name)), cp437(dir, expected_deb(dir / name))) << name;
     }
+    std::filesystem::copy_file(dir / "sample-xz-2:1.4-3.deb", dir / "sample.rpm");
+    std::filesystem::copy_file(dir / "sample-xz-2:1.4-3.deb", dir / "SAMPLE.DEB");
+    EXPECT_EQ(describe_package(test_support::dos(dir / "sample.rpm")), "");
+    EXPECT_NE(describe_package(test_support::dos(dir / "SAMPLE.DEB")), "");
 }
 
 TEST_F(PackageFiles, RpmBuiltWithRpmbuild) {
@@ -425,6 +429,11 @@ TEST_F(PackageFiles, RpmBuiltWithRpmbuild) {
     std::getline(lines, summary);
     EXPECT_EQ(describe_package(test_support::dos(path)),
               wrapped(name, version, summary, description.substr(0, description.find("\n\n"))));
+    // Under the other kind's extension it is not what its name says; the letter case does not count.
+    std::filesystem::copy_file(path, dir / "sample.deb");
+    std::filesystem::copy_file(path, dir / "SAMPLE.RPM");
+    EXPECT_EQ(describe_package(test_support::dos(dir / "sample.deb")), "");
+    EXPECT_EQ(describe_package(test_support::dos(dir / "SAMPLE.RPM")), describe_package(test_support::dos(path)));
 }
 
 TEST_F(PackageFiles, OtherFilesAndSparseOnes) {
