@@ -392,15 +392,17 @@ TEST_F(PackageFiles, BuiltWithEachCompressor) {
                " .\n The second paragraph is left out.\n";
     };
     struct Case {
-        const char* compressor;
+        const char* compressor;  // and its level: xz -9 takes a 64 MiB dictionary
         const char* version;
     };
     const Case cases[] = {{"gzip", "2:1.4-3"}, {"xz", "2:1.4-3"}, {"zstd", "2:1.4-3"}, {"none", "2:1.4-3"},
+                          {"xz -z9", "2:1.4-3"}, {"zstd -z19", "2:1.4-3"},
                           {"xz", "0:0.9-1"}, {"zstd", "00:1.0"}, {"gzip", "10:1.0"}};
     std::filesystem::create_directories(dir / "pkg/DEBIAN");
     for (const Case& c : cases) {
         test_support::write_file(dir / "pkg/DEBIAN/control", control(c.version));
         std::string name = std::string("sample-") + c.compressor + "-" + c.version + ".deb";
+        std::replace(name.begin(), name.end(), ' ', '_');
         run(std::string("dpkg-deb --root-owner-group -Z") + c.compressor + " --build pkg " + name);
         EXPECT_EQ(describe_package(test_support::dos(dir / name)), cp437(dir, expected_deb(dir / name))) << name;
     }
