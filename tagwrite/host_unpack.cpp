@@ -9,7 +9,9 @@
 namespace {
 
 constexpr std::size_t step = 16384;  // output room made at a time
-constexpr std::uint64_t xz_memory = 64u << 20;  // what a dictionary may take
+// What a dictionary may take: xz -9's 64 MiB needs 65 MiB to unpack, and Debian
+// packs some control members so; only the pages the output reaches are touched.
+constexpr std::uint64_t xz_memory = 128u << 20;
 
 }  // namespace
 

@@ -193,7 +193,7 @@ private:
             } else if (c == '\\') {
                 if (++at_ >= bytes_.size()) break;
                 char e = bytes_[at_];
-                static constexpr std::string_view escapes = "n\nr\rt\tb\bf\f((\\)\\\\";
+                static constexpr std::string_view escapes = "n\nr\rt\tb\bf\f(())\\\\";
                 std::size_t found = escapes.find(e);
                 if (e >= '0' && e <= '7') {
                     int value = 0;
@@ -364,14 +364,24 @@ public:
         return stream && object_in_stream(*stream, where.index, number, out);
     }
 
+    // An encrypted file's object streams are deciphered with this key before they are decoded.
+    void decipher_with(StreamCipher cipher, std::string key) {
+        cipher_ = cipher;
+        key_ = std::move(key);
+    }
+
     // A stream object's data, decoded; false for a filter this does not read.
-    bool stream_data(const Object& dictionary, std::uint64_t data_at, std::string& out) {
+    // An encrypted file's stream is deciphered first with its object's key.
+    bool stream_data(const Object& dictionary, std::uint64_t data_at, std::string& out,
+                     const std::uint64_t* deciphered_as = nullptr) {
         Object length;
         std::uint64_t packed_size = 0;
         if (!resolve(dictionary.get("Length"), length) || !whole_number(&length, packed_size) || packed_size > largest_stream)
             return false;
         std::string packed;
         if (!read(data_at, static_cast<std::size_t>(packed_size), packed) || packed.size() != packed_size) return false;
+        // The objects in an object stream have generation 0, and so has the stream.
+        if (deciphered_as && !deciphered_stream(cipher_, key_, *deciphered_as, 0, packed)) return false;
         return decoded(dictionary, packed, out);
     }
 
@@ -491,7 +501,8 @@ private:
         if (!object_numbered(number, dictionary, &data_at, &nested) || nested) return nullptr;
         const Object* type = dictionary.get("Type");
         if (!type || type->text != "ObjStm" || !whole_number(dictionary.get("N"), stream->count) ||
-            !whole_number(dictionary.get("First"), stream->first) || !stream_data(dictionary, data_at, stream->bytes) ||
+            !whole_number(dictionary.get("First"), stream->first) ||
+            !stream_data(dictionary, data_at, stream->bytes, &number) ||
             stream->first > stream->bytes.size())
             return nullptr;
         if (object_streams_.size() >= object_streams_kept) object_streams_.erase(object_streams_.begin());
@@ -680,6 +691,8 @@ private:
     std::vector<Section> sections_;
     Object trailer_;
     std::vector<std::unique_ptr<ObjectStream>> object_streams_;
+    StreamCipher cipher_ = StreamCipher::none;
+    std::string key_;
 };
 
 // ---- What the document tells ---------------------------------------------------------
@@ -707,15 +720,39 @@ void from_xmp(PdfFile& pdf, const Object& catalog, Text& title, Text& author) {
         author = document_text::from_utf8(text);
 }
 
-// The standard handler's check of the empty user password, with the file's first /ID.
+// How the crypt filter that /StmF names enciphers streams (version 4 and 5); RC4 before.
+bool stream_cipher(const Object& encryption, std::uint64_t version, StreamCipher& cipher) {
+    cipher = StreamCipher::rc4;
+    if (version < 4) return version >= 1;
+    const Object* name = encryption.get("StmF");
+    if (!name || (name->is(Object::Type::name) && name->text == "Identity")) {
+        cipher = StreamCipher::none;
+        return true;
+    }
+    const Object* filters = encryption.get("CF");
+    const Object* filter = filters && name->is(Object::Type::name) ? filters->get(name->text) : nullptr;
+    const Object* method = filter ? filter->get("CFM") : nullptr;
+    if (!method || !method->is(Object::Type::name)) return false;
+    if (method->text == "None") cipher = StreamCipher::none;
+    else if (method->text == "V2") cipher = StreamCipher::rc4;
+    else if (method->text == "AESV2") cipher = StreamCipher::aes_128;
+    else if (method->text == "AESV3") cipher = StreamCipher::aes_256;
+    else return false;
+    return true;
+}
+
+// The standard handler's check of the empty user password, with the file's first
+// /ID; when it opens, the file deciphers its object streams from then on.
 bool opens_without_password(PdfFile& pdf, const Object& encryption) {
     Object id, filter;
     const Object* ids = pdf.trailer().get("ID");
-    std::uint64_t revision = 0, bits = 40;
+    std::uint64_t revision = 0, bits = 40, version = 0;
     StandardSecurity security;
+    StreamCipher cipher = StreamCipher::none;
     if (!encryption.is(Object::Type::dictionary) || !pdf.resolve(encryption.get("Filter"), filter) ||
         filter.text != "Standard" || !whole_number(encryption.get("R"), revision) || revision > 6 ||
-        (encryption.get("Length") && !whole_number(encryption.get("Length"), bits)) || bits > 128 ||
+        (encryption.get("Length") && !whole_number(encryption.get("Length"), bits)) || bits > 256 ||
+        !whole_number(encryption.get("V"), version) || !stream_cipher(encryption, version, cipher) ||
         !ids || !ids->is(Object::Type::array) || ids->items.empty() || !ids->items[0].is(Object::Type::string))
         return false;
     const Object* owner = encryption.get("O");
@@ -727,12 +764,17 @@ bool opens_without_password(PdfFile& pdf, const Object& encryption) {
         return false;
     security.revision = static_cast<std::uint32_t>(revision);
     security.key_bytes = static_cast<std::uint32_t>(bits / 8);
+    const Object* user_key = encryption.get("UE");
+    if (user_key && user_key->is(Object::Type::string)) security.user_key = user_key->text;
     security.owner = owner->text;
     security.user = user->text;
     security.permissions = static_cast<std::uint32_t>(permissions->integer);
     security.first_id = ids->items[0].text;
     security.encrypt_metadata = !metadata || metadata->integer != 0;
-    return empty_user_password_opens(security);
+    std::string key;
+    if (!empty_user_password_opens(security, key)) return false;
+    pdf.decipher_with(cipher, std::move(key));
+    return true;
 }
 
 Text pages_text(std::uint64_t pages) {
@@ -746,6 +788,12 @@ Text describe_pdf(const Text& path, Text& title) {
     title = Text();
     PdfFile pdf(path);
     if (!pdf.open()) return Text();
+    // An encrypted file's strings are enciphered: only what opens without a
+    // password is told, and its page tree may lie in enciphered object streams.
+    Object encryption;
+    if (pdf.encrypted() &&
+        (!pdf.resolve(pdf.trailer().get("Encrypt"), encryption) || !opens_without_password(pdf, encryption)))
+        return Text();
     Object catalog, pages, count;
     if (!pdf.resolve(pdf.trailer().get("Root"), catalog) || !catalog.is(Object::Type::dictionary)) return Text();
     std::uint64_t page_count = 0;
@@ -753,12 +801,7 @@ Text describe_pdf(const Text& path, Text& title) {
                        pdf.resolve(pages.get("Count"), count) && whole_number(&count, page_count) && page_count > 0 &&
                        page_count <= 0x7FFFFFFF;
     Text name, author;
-    if (pdf.encrypted()) {
-        // Its strings are enciphered: only what opens without a password is told.
-        Object encryption;
-        if (!pdf.resolve(pdf.trailer().get("Encrypt"), encryption) || !opens_without_password(pdf, encryption))
-            return Text();
-    } else {
+    if (!pdf.encrypted()) {
         Object info;
         if (pdf.resolve(pdf.trailer().get("Info"), info) && info.is(Object::Type::dictionary)) {
             name = text_entry(pdf, info, "Title");

@@ -101,12 +101,21 @@ std::string_view control_field(std::string_view control, std::string_view wanted
     return {};
 }
 
+// The version as dpkg shows it: an epoch of zero is no epoch ("0:1.2" is 1.2).
+std::string_view shown_version(std::string_view version) {
+    std::size_t colon = version.find(':');
+    if (colon == std::string_view::npos || colon == 0) return version;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (version[i] != '0') return version;
+    return version.substr(colon + 1);
+}
+
 std::string from_control(std::string_view control) {
     std::string_view description = control_field(control, "Description");
     std::size_t line_end = description.find('\n');
     std::string_view synopsis = description.substr(0, line_end);
     std::string_view rest = line_end == std::string_view::npos ? std::string_view() : description.substr(line_end + 1);
-    return package_description({control_field(control, "Package"), control_field(control, "Version"), synopsis,
+    return package_description({control_field(control, "Package"), shown_version(control_field(control, "Version")), synopsis,
                                 first_paragraph(rest)});
 }
 

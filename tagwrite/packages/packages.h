@@ -10,7 +10,7 @@
 
 std::string describe_deb(const Text& path);
 std::string describe_rpm(const Text& path);
-// By the file's first bytes: an ar archive or an RPM lead.
+// By the extension, DEB or RPM, when the first bytes are an ar archive or an RPM lead.
 std::string describe_package(const Text& path);
 
 // Writes a package's description into the description buffer in place of what

@@ -96,10 +96,25 @@ std::string describe_rpm(const Text& path) {
     return description;
 }
 
+namespace {
+
+// Whether the name ends in "." and the extension, in any letter case.
+bool has_extension(const Text& path, std::string_view extension) {
+    std::string_view name = path.view();
+    if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.') return false;
+    for (std::size_t i = 0; i < extension.size(); ++i)
+        if ((name[name.size() - extension.size() + i] | 0x20) != (extension[i] | 0x20)) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string describe_package(const Text& path) {
     std::uint8_t start[8];
     if (!read_file_start(path, start, sizeof start)) return {};
-    if (bytes_equal(start, "!<arch>\n")) return describe_deb(path);
-    if (bytes_equal(start, "\xED\xAB\xEE\xDB")) return describe_rpm(path);
+    // The extension names the kind, the first bytes confirm it: a package under
+    // the other kind's name is not what its name says.
+    if (has_extension(path, "deb") && bytes_equal(start, "!<arch>\n")) return describe_deb(path);
+    if (has_extension(path, "rpm") && bytes_equal(start, "\xED\xAB\xEE\xDB")) return describe_rpm(path);
     return {};
 }

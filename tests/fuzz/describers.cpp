@@ -233,7 +233,7 @@ struct DocumentKind {
 constexpr DocumentKind document_kinds[] = {
     {"C:\\F\\D.PDF", describe_pdf, 16u << 20},         {"C:\\F\\D.EPUB", describe_office_document, 1024 + 4},
     {"C:\\F\\D.ODT", describe_office_document, 1024 + 4}, {"C:\\F\\D.DOCX", describe_office_document, 1024 + 4},
-    {"C:\\F\\D.DEB", nullptr, 16u << 20},
+    {"C:\\F\\D.DEB", nullptr, 16u << 20},        {"C:\\F\\D.RPM", nullptr, 16u << 20},
 };
 
 bool plain_text(std::string_view text) {

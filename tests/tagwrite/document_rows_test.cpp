@@ -131,27 +131,60 @@ TEST_F(PdfFiles, WithoutATitleThePagesAlone) {
     }
 }
 
-// Encrypted without a user password: the pages, not the enciphered title. With a
-// password, or a kind of encryption whose check this does not make: nothing.
+// Encrypted without a user password: the pages, not the enciphered title, also
+// when the page tree stands in enciphered object streams (RC4, AES-128, AES-256).
+// With a user password: nothing.
 TEST_F(PdfFiles, EncryptedOnlyWhenItOpensWithoutAPassword) {
     test_support::write_file(dir / "t.ps", titled_ps);
-    make("ps2pdf t.ps t.pdf && "
-         "qpdf --allow-weak-crypto --encrypt '' owner 40 -- t.pdf rc4-40.pdf && "
-         "qpdf --allow-weak-crypto --encrypt '' owner 128 --use-aes=n -- t.pdf rc4-128.pdf && "
-         "qpdf --allow-weak-crypto --encrypt '' owner 128 --use-aes=y -- t.pdf aes-128.pdf && "
-         "qpdf --allow-weak-crypto --object-streams=generate --encrypt '' owner 128 --use-aes=y -- t.pdf aes-streams.pdf && "
-         "qpdf --allow-weak-crypto --encrypt secret owner 128 -- t.pdf password.pdf");
-    for (const char* name : {"rc4-40.pdf", "rc4-128.pdf", "aes-128.pdf"}) {
-        std::string report = info(name);
-        ASSERT_NE(field(report, "Encrypted").find("yes"), std::string::npos) << report;
-        EXPECT_EQ(pdf_line(dir / name), "PDF Document (" + pages_part(field(report, "Pages")) + ")") << name;
+    make("ps2pdf t.ps t.pdf");
+    struct Case {
+        const char* name;
+        const char* make;  // the command that makes it from t.pdf
+        bool opens;
+    };
+    const std::string weak = "qpdf --allow-weak-crypto ";
+    const Case cases[] = {
+        {"rc4-40.pdf", "--encrypt '' owner 40 --", true},
+        {"rc4-128.pdf", "--encrypt '' owner 128 --use-aes=n --", true},
+        {"aes-128.pdf", "--encrypt '' owner 128 --use-aes=y --", true},
+        {"rc4-streams.pdf", "--object-streams=generate --encrypt '' owner 128 --use-aes=n --", true},
+        {"aes-streams.pdf", "--object-streams=generate --encrypt '' owner 128 --use-aes=y --", true},
+        {"aes-256.pdf", "--encrypt '' owner 256 --", true},
+        {"aes-256-r5.pdf", "--encrypt '' owner 256 --force-R5 --", true},
+        {"aes-256-streams.pdf", "--object-streams=generate --encrypt '' owner 256 --", true},
+        {"aes-256-clear-xmp.pdf", "--object-streams=generate --encrypt '' owner 256 --cleartext-metadata --", true},
+        {"password.pdf", "--encrypt secret owner 128 --", false},
+        {"password-256.pdf", "--object-streams=generate --encrypt secret owner 256 --", false},
+    };
+    for (const Case& c : cases) {
+        make(weak + c.make + " t.pdf " + c.name);
+        bool ok = false;
+        std::string report = shell(dir.path(), std::string("pdfinfo ") + c.name, ok);
+        ASSERT_EQ(ok, c.opens) << c.name << "\n" << report;
+        std::string expected;
+        if (c.opens) {
+            ASSERT_NE(field(report, "Encrypted").find("yes"), std::string::npos) << report;
+            expected = "PDF Document (" + pages_part(field(report, "Pages")) + ")";
+        }
+        EXPECT_EQ(pdf_line(dir / c.name), expected) << c.name;
     }
-    bool ok = true;
-    shell(dir.path(), "pdfinfo password.pdf", ok);
-    EXPECT_FALSE(ok) << "pdfinfo opened it without the password";
-    EXPECT_EQ(pdf_line(dir / "password.pdf"), "");
-    // The page tree's root stands in an enciphered object stream: nothing to read.
-    EXPECT_EQ(pdf_line(dir / "aes-streams.pdf"), "");
+    // Ghostscript's own encryption, without a user password.
+    make("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOwnerPassword=owner -sUserPassword= -sOutputFile=gs.pdf t.ps");
+    std::string report = info("gs.pdf");
+    ASSERT_NE(field(report, "Encrypted").find("yes"), std::string::npos) << report;
+    EXPECT_EQ(pdf_line(dir / "gs.pdf"), "PDF Document (" + pages_part(field(report, "Pages")) + ")");
+}
+
+// Escapes in literal strings: a backslash, brackets, an octal code.
+TEST_F(PdfFiles, EscapedCharactersInTheTitle) {
+    test_support::write_file(dir / "e.ps",
+                             "%!PS\n[ /Title (C:\\\\TEMP\\\\x \\(y\\) \\\\\\\\ \\351t\\351) /Author (A\\\\B) /DOCINFO pdfmark\n"
+                             "showpage\n");
+    make("ps2pdf e.ps e.pdf");
+    std::string report = info("e.pdf");
+    std::string title = cp437(dir, field(report, "Title")), author = cp437(dir, field(report, "Author"));
+    ASSERT_EQ(field(report, "Title"), "C:\\TEMP\\x (y) \\\\ \xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(pdf_line(dir / "e.pdf"), "PDF Document: " + title + " by " + author + " (1 page)");
 }
 
 // A file past 4 GB reads its head and tail, never the middle.
@@ -346,22 +379,37 @@ TEST_F(PackageFiles, DebiansOwnPackages) {
     }
 }
 
+// Each compressor of the control member, and versions with an epoch: dpkg shows
+// an epoch of zero as none.
 TEST_F(PackageFiles, BuiltWithEachCompressor) {
     if (!tools_present({"dpkg-deb", "iconv"})) GTEST_SKIP() << "dpkg-deb missing";
     std::string long_word(50, 'x');
-    std::string control =
-        "Package: tw-sample\nVersion: 2:1.4-3\nArchitecture: all\nMaintainer: Ren\xC3\xA9 <r@example.org>\n"
-        "Description: na\xC3\xAFve caf\xC3\xA9 tools for a sample\n"
-        " This package exists to be described. Its first paragraph runs over several\n"
-        " lines and is wrapped anew at forty-five columns, with a word too long: " + long_word + "\n"
-        " .\n The second paragraph is left out.\n";
+    auto control = [&](const std::string& version) {
+        return "Package: tw-sample\nVersion: " + version + "\nArchitecture: all\nMaintainer: Ren\xC3\xA9 <r@example.org>\n"
+               "Description: na\xC3\xAFve caf\xC3\xA9 tools for a sample\n"
+               " This package exists to be described. Its first paragraph runs over several\n"
+               " lines and is wrapped anew at forty-five columns, with a word too long: " + long_word + "\n"
+               " .\n The second paragraph is left out.\n";
+    };
+    struct Case {
+        const char* compressor;  // and its level: xz -9 takes a 64 MiB dictionary
+        const char* version;
+    };
+    const Case cases[] = {{"gzip", "2:1.4-3"}, {"xz", "2:1.4-3"}, {"zstd", "2:1.4-3"}, {"none", "2:1.4-3"},
+                          {"xz -z9", "2:1.4-3"}, {"zstd -z19", "2:1.4-3"},
+                          {"xz", "0:0.9-1"}, {"zstd", "00:1.0"}, {"gzip", "10:1.0"}};
     std::filesystem::create_directories(dir / "pkg/DEBIAN");
-    test_support::write_file(dir / "pkg/DEBIAN/control", control);
-    for (const char* compressor : {"gzip", "xz", "zstd", "none"}) {
-        std::string name = std::string("sample-") + compressor + ".deb";
-        run(std::string("dpkg-deb --root-owner-group -Z") + compressor + " --build pkg " + name);
-        EXPECT_EQ(describe_package(test_support::dos(dir / name)), cp437(dir, expected_deb(dir / name))) << compressor;
+    for (const Case& c : cases) {
+        test_support::write_file(dir / "pkg/DEBIAN/control", control(c.version));
+        std::string name = std::string("sample-") + c.compressor + "-" + c.version + ".deb";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        run(std::string("dpkg-deb --root-owner-group -Z") + c.compressor + " --build pkg " + name);
+        EXPECT_EQ(describe_package(test_support::dos(dir / name)), cp437(dir, expected_deb(dir / name))) << name;
     }
+    std::filesystem::copy_file(dir / "sample-xz-2:1.4-3.deb", dir / "sample.rpm");
+    std::filesystem::copy_file(dir / "sample-xz-2:1.4-3.deb", dir / "SAMPLE.DEB");
+    EXPECT_EQ(describe_package(test_support::dos(dir / "sample.rpm")), "");
+    EXPECT_NE(describe_package(test_support::dos(dir / "SAMPLE.DEB")), "");
 }
 
 TEST_F(PackageFiles, RpmBuiltWithRpmbuild) {
@@ -383,6 +431,11 @@ TEST_F(PackageFiles, RpmBuiltWithRpmbuild) {
     std::getline(lines, summary);
     EXPECT_EQ(describe_package(test_support::dos(path)),
               wrapped(name, version, summary, description.substr(0, description.find("\n\n"))));
+    // Under the other kind's extension it is not what its name says; the letter case does not count.
+    std::filesystem::copy_file(path, dir / "sample.deb");
+    std::filesystem::copy_file(path, dir / "SAMPLE.RPM");
+    EXPECT_EQ(describe_package(test_support::dos(dir / "sample.deb")), "");
+    EXPECT_EQ(describe_package(test_support::dos(dir / "SAMPLE.RPM")), describe_package(test_support::dos(path)));
 }
 
 TEST_F(PackageFiles, OtherFilesAndSparseOnes) {
