@@ -291,6 +291,12 @@ TEST(TwsetupHostRows, SwitchesShowsAndListsThem) {
     decode_config_block(reinterpret_cast<const std::uint8_t*>(bytes.data() + bytes.size() - config_record_size - 1), block);
     EXPECT_EQ(block.reserved_word, (1u << 18) | (1u << 22) | (1u << 23) | (1u << 24) | (1u << 28) | (1u << 29));
     EXPECT_EQ(block.spare_byte, (1u << 1) | (1u << 3));
+    // A long-name area's spellings name their rows too.
+    ASSERT_EQ(test_support::run(twsetup, {"--enable-new", "all", "--disable-new", "tiff,Epub", program}).exit_code, 0);
+    bytes = test_support::read_file(program);
+    decode_config_block(reinterpret_cast<const std::uint8_t*>(bytes.data() + bytes.size() - config_record_size - 1), block);
+    EXPECT_EQ(block.reserved_word, 1u << 23);
+    EXPECT_EQ(block.spare_byte, 1u << 2);
 
     test_support::RunResult help = test_support::run(twsetup, {"--help"});
     EXPECT_NE(help.output.find("The newer kinds, one switch a row (any of its extensions names it):\n"

@@ -134,9 +134,10 @@ void for_each_word(const std::string& list, Take take) {
 }
 
 // The row a word names among the rows of one kind of switch (the bytes of the
-// first twenty, or the bits of the newer ones): by any of its names.
+// first twenty, or the bits of the newer ones): by any of its names, the longer
+// spellings of a long-name area (TIFF, EPUB, DOCX) included.
 std::uint8_t named_row(const std::string& word, bool in_byte) {
-    std::uint8_t row = kinds::row_named(word);
+    std::uint8_t row = kinds::row_of_extension(word);
     for (std::uint8_t each = 0; each < kinds::count && row == kinds::no_row; ++each)
         if (*kinds::names[each] == '\0' && each != kinds::variants_row && row_word(each) == word) row = each;
     return row != kinds::no_row && kinds::switches[row].in_byte == in_byte ? row : kinds::no_row;
