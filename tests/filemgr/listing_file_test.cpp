@@ -173,6 +173,8 @@ TEST(RenderListing, NewEntriesGoInNameOrderOnlyAmongEntriesAlone) {
         // as any other: name in column 1, description from column 14.
         {"a gone name without an extension", b + "README       gone\r\n" + d, a + b + "README       gone\r\n" + c + d + e},
         {"a gone name that begins with a sign", b + "!INFO.TXT    gone\r\n" + d, a + b + "!INFO.TXT    gone\r\n" + c + d + e},
+        {"an empty line last", b + d + "\r\n", a + b + c + d + e + "\r\n"},
+        {"an empty line between", b + "\r\n" + d, a + b + "\r\n" + c + d + e},
         {"a header in capitals alone", "GAMES\r\n" + b + d, "GAMES\r\n" + b + d + a + c + e},
         {"a header of signs", "-=[ Games ]=-\r\n" + b + d, "-=[ Games ]=-\r\n" + b + d + a + c + e},
     };

@@ -106,6 +106,14 @@ bool holds_only_stale_entries(const ListingBlock& block) {
     return true;
 }
 
+// A block of empty lines (or blanks alone): neither a header, a comment nor free
+// text, so a FILES.BBS of entries that ends in one is still of entries only.
+bool holds_only_empty_lines(const ListingBlock& block) {
+    for (const std::string& line : block.lines)
+        if (line.find_first_not_of(" \t") != std::string::npos) return false;
+    return !block.lines.empty();
+}
+
 void append_split(std::vector<std::string>& out, const std::string& first_prefix, const std::string& text) {
     const std::string indent(name_width, ' ');
     // A long name leaves less of its entry line; TAGWRITE reads 255 characters of it.
@@ -225,10 +233,12 @@ std::string render_listing(const Listing& listing, const std::vector<std::string
     std::sort(added.begin(), added.end(), [&](int a, int b) { return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)]; });
 
     // An entry of a file that is gone (deleted, moved to a CD) is still an entry;
-    // the new ones then go in among the area's own entries, after the last of them.
+    // so is an empty line no header; the new ones then go in among the area's own
+    // entries, after the last of them.
     bool entries_only = true;
     for (const ListingBlock& block : listing.blocks)
-        entries_only = entries_only && (block.owner >= 0 || holds_only_stale_entries(block));
+        entries_only =
+            entries_only && (block.owner >= 0 || holds_only_stale_entries(block) || holds_only_empty_lines(block));
     std::size_t last_entry = listing.blocks.size();
     for (std::size_t b = 0; entries_only && b < listing.blocks.size(); ++b)
         if (listing.blocks[b].owner >= 0) last_entry = b;
