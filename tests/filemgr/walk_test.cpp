@@ -1273,15 +1273,18 @@ TEST_F(Walk, AFolderWhoseNameHoldsABackslashIsRefusedAndNoOtherFolderIsTouched) 
     std::filesystem::copy_file(tagwrite, root / "tw\\dir/TAGWRITE.EXE");
     struct Case {
         std::vector<std::string> arguments;
-        std::string folder, message;
+        std::string folder, message, tmpdir = "";
     } cases[] = {
         {{"--ra", ra, "--tagwrite", tagwrite, "."}, odd, "the area: " + odd + " holds a backslash in a name"},
         {{"--ra", ".", "--tagwrite", tagwrite, area}, root / "ra\\x", "RA's folder: " + root / "ra\\x" + " holds a backslash"},
         {{"--ra", ra, "--tagwrite", "TAGWRITE.EXE", area}, root / "tw\\dir", "TAGWRITE: " + root / "tw\\dir/TAGWRITE.EXE"},
         {{"--ra", ra, "--tagwrite", tagwrite, "new\\games"}, root.path(), "new\\games names two places: " + odd},
+        {{"--tagwrite", tagwrite, area}, root.path(), "the temporary folder " + root / "ra\\x/filemgr-", root / "ra\\x"},
     };
     for (const Case& c : cases) {
-        RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", c.arguments, {"RA=", "TAGWRIGHT_BDA="}, "", c.folder);
+        std::vector<std::string> environment{"RA=", "TAGWRIGHT_BDA="};
+        if (!c.tmpdir.empty()) environment.push_back("TMPDIR=" + c.tmpdir);
+        RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", c.arguments, environment, "", c.folder);
         EXPECT_EQ(walk.exit_code, 2) << walk.output;
         EXPECT_NE(walk.output.find(c.message), std::string::npos) << c.message << "\n" << walk.output;
     }
