@@ -456,6 +456,31 @@ TEST_F(Walk, SeveralJobsWriteTheListingAndTheLinesOfOneJob) {
         << listing();
 }
 
+TEST_F(Walk, AWalkThatAFileStopsWritesWithSeveralJobsWhatOneJobWrites) {
+    configure();
+    slow_pkunzip(root / "slow.started", "sleep 5");
+    std::string other = root / "other";
+    std::filesystem::create_directory(other);
+    for (const std::string& folder : {area, other}) {
+        for (int i = 0; i < 10; ++i) write_file(folder + "/PIC" + std::to_string(i) + ".GIF", gif_640x480x256());
+        write_file(folder + "/PIC4SLOW.ZIP", archive("PK\x03\x04", "Slow one\r\n"));  // between PIC4.GIF and PIC5.GIF
+        write_file(folder + "/FILES.BBS", "PIC7.GIF     The sysop's picture\r\n");
+    }
+    auto walk_with = [&](const std::string& folder, const std::string& jobs) {
+        return test_support::run(test_support::bin_dir() + "/filemgr",
+                                 {"--tagwrite", tagwrite, "--jobs", jobs, "--time-limit", "1", folder}, {"RA=", "TAGWRIGHT_BDA="});
+    };
+    RunResult one = walk_with(area, "1");
+    EXPECT_EQ(one.exit_code, 1) << one.output;
+    EXPECT_NE(one.output.find("PIC4SLOW.ZIP: TAGWRITE did not end within 1 seconds"), std::string::npos) << one.output;
+    EXPECT_EQ(listing().find("PIC5.GIF"), std::string::npos) << listing();  // one job never reaches it
+    // The other jobs walked on while the slow file ran: none of that counts.
+    RunResult three = walk_with(other, "3");
+    EXPECT_EQ(three.exit_code, 1) << three.output;
+    EXPECT_EQ(read_file(other + "/FILES.BBS"), listing());
+    EXPECT_EQ(without_timing(three.output), without_timing(one.output));
+}
+
 // filemgr as on a kernel older than pidfds (before Linux 5.3): a seccomp filter
 // in the child makes pidfd_open and pidfd_send_signal fail with ENOSYS. Exit
 // code 125: this machine allows no filter.
