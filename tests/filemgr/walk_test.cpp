@@ -1158,6 +1158,13 @@ TEST_F(Walk, NamesWithControlCharactersAreLeftOutAndEveryNamePrintsHarmlessly) {
                              "caf\xC3\xA9.gif: picture\n", "  left out   2\n"})
         EXPECT_NE(walk.output.find(line), std::string::npos) << line << walk.output;
     for (const char* raw : {"\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE"}) EXPECT_EQ(walk.output.find(raw), std::string::npos) << walk.output;
+    // An option that is none is named as typed, harmlessly.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--x\x1B[2J\xC2\x9B", area}, {"--describe", "--x\x1B[2J\xC2\x9B", area + "/caf\xC3\xA9.gif"}}) {
+        RunResult wrong = test_support::run(test_support::bin_dir() + "/filemgr", arguments);
+        EXPECT_EQ(wrong.exit_code, 2) << wrong.output;
+        EXPECT_NE(wrong.output.find("unknown option --x\\x1B[2J\\xC2\\x9B\n"), std::string::npos) << wrong.output;
+    }
 }
 
 // An entry line longer than TAGWRITE reads (255 characters) keeps every byte when
