@@ -169,6 +169,14 @@ TEST(RenderListing, NewEntriesGoInNameOrderOnlyAmongEntriesAlone) {
          a + b + "CC.ZIP       gone\r\n" + std::string(13, ' ') + "to a CD\r\n" + c + d + e},
         {"an entry of a gone file last", b + d + "ZZ.ZIP       gone\r\n", a + b + c + d + e + "ZZ.ZIP       gone\r\n"},
         {"a gone long name in quotes", b + "\"old tune.xm\" gone\r\n" + d, a + b + "\"old tune.xm\" gone\r\n" + c + d + e},
+        // DOS lists a name without an extension, or one that begins with a sign,
+        // as any other: name in column 1, description from column 14.
+        {"a gone name without an extension", b + "README       gone\r\n" + d, a + b + "README       gone\r\n" + c + d + e},
+        {"a gone name that begins with a sign", b + "!INFO.TXT    gone\r\n" + d, a + b + "!INFO.TXT    gone\r\n" + c + d + e},
+        {"an empty line last", b + d + "\r\n", a + b + c + d + e + "\r\n"},
+        {"an empty line between", b + "\r\n" + d, a + b + "\r\n" + c + d + e},
+        {"a header in capitals alone", "GAMES\r\n" + b + d, "GAMES\r\n" + b + d + a + c + e},
+        {"a header of signs", "-=[ Games ]=-\r\n" + b + d, "-=[ Games ]=-\r\n" + b + d + a + c + e},
     };
     for (const Case& k : cases) {
         Parsed p = parse(k.before, names);

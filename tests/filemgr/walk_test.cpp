@@ -3,12 +3,18 @@
 // and stand-ins for TAGWRITE that leave broken key scripts.
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -448,6 +454,104 @@ TEST_F(Walk, SeveralJobsWriteTheListingAndTheLinesOfOneJob) {
     // The new entries went after the sysop's last line, the gone file's entry stayed.
     EXPECT_EQ(listing().find("--- Sounds ---\r\nBEEP.WAV     [10.0sec@22050Hz] The sysop's beep\r\nGONE.ZIP     Moved to the CD\r\n"), 0u)
         << listing();
+}
+
+TEST_F(Walk, AWalkThatAFileStopsWritesWithSeveralJobsWhatOneJobWrites) {
+    configure();
+    slow_pkunzip(root / "slow.started", "sleep 5");
+    std::string other = root / "other";
+    std::filesystem::create_directory(other);
+    for (const std::string& folder : {area, other}) {
+        for (int i = 0; i < 10; ++i) write_file(folder + "/PIC" + std::to_string(i) + ".GIF", gif_640x480x256());
+        write_file(folder + "/PIC4SLOW.ZIP", archive("PK\x03\x04", "Slow one\r\n"));  // between PIC4.GIF and PIC5.GIF
+        write_file(folder + "/FILES.BBS", "PIC7.GIF     The sysop's picture\r\n");
+    }
+    auto walk_with = [&](const std::string& folder, const std::string& jobs) {
+        return test_support::run(test_support::bin_dir() + "/filemgr",
+                                 {"--tagwrite", tagwrite, "--jobs", jobs, "--time-limit", "1", folder}, {"RA=", "TAGWRIGHT_BDA="});
+    };
+    RunResult one = walk_with(area, "1");
+    EXPECT_EQ(one.exit_code, 1) << one.output;
+    EXPECT_NE(one.output.find("PIC4SLOW.ZIP: TAGWRITE did not end within 1 seconds"), std::string::npos) << one.output;
+    EXPECT_EQ(listing().find("PIC5.GIF"), std::string::npos) << listing();  // one job never reaches it
+    // The other jobs walked on while the slow file ran: none of that counts.
+    RunResult three = walk_with(other, "3");
+    EXPECT_EQ(three.exit_code, 1) << three.output;
+    EXPECT_EQ(read_file(other + "/FILES.BBS"), listing());
+    EXPECT_EQ(without_timing(three.output), without_timing(one.output));
+}
+
+// filemgr as on a kernel older than pidfds (before Linux 5.3): a seccomp filter
+// in the child makes pidfd_open and pidfd_send_signal fail with ENOSYS. Exit
+// code 125: this machine allows no filter.
+static RunResult run_without_pidfds(const std::string& output, std::vector<std::string> arguments) {
+    std::string program = test_support::bin_dir() + "/filemgr";
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        unsetenv("RA");
+        unsetenv("TAGWRIGHT_BDA");
+        if (!freopen("/dev/null", "rb", stdin) || !freopen(output.c_str(), "wb", stdout)) _exit(126);
+        dup2(fileno(stdout), STDERR_FILENO);
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_send_signal, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        };
+        sock_fprog program_of_filter{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program_of_filter) != 0)
+            _exit(125);
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    // A fallback that never hears its child end would hang: give up after half a minute.
+    RunResult result;
+    int status = 0;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            result.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    result.exit_code = WIFEXITED(status) && !result.timed_out ? WEXITSTATUS(status) : -1;
+    result.output = read_file(output);
+    return result;
+}
+
+TEST_F(Walk, WithoutPidfdsAWalkOfSeveralJobsRunsOneAtATimeAndTheTimeLimitStillStopsTheRun) {
+    configure();
+    std::string other = root / "other";
+    std::filesystem::create_directory(other);
+    fill_mixed_area(area);
+    fill_mixed_area(other);
+    RunResult one = test_support::run(test_support::bin_dir() + "/filemgr", {"--tagwrite", tagwrite, "--jobs", "1", area},
+                                      {"RA=", "TAGWRIGHT_BDA="});
+    ASSERT_EQ(one.exit_code, 0) << one.output;
+    RunResult three = run_without_pidfds(root / "output", {"--tagwrite", tagwrite, "--jobs", "3", other});
+    if (three.exit_code == 125) GTEST_SKIP() << "no seccomp filter can be set up here";
+    ASSERT_EQ(three.exit_code, 0) << three.output;
+    EXPECT_EQ(read_file(other + "/FILES.BBS"), listing());
+    EXPECT_EQ(without_timing(three.output), without_timing(one.output));
+
+    // A TAGWRITE that never ends, with a child of its own: both are stopped.
+    std::string pids = root / "pids";
+    make_executable(tagwrite, "#!/bin/sh\nsleep 300 &\necho $! >> '" + pids + "'\nwait\n");
+    RunResult stopped = run_without_pidfds(root / "output", {"--tagwrite", tagwrite, "--time-limit", "1", area});
+    EXPECT_EQ(stopped.exit_code, 1) << stopped.output;
+    EXPECT_NE(stopped.output.find("TAGWRITE did not end within 1 seconds and was stopped"), std::string::npos) << stopped.output;
+    ASSERT_TRUE(test_support::exists(pids));
+    auto sleeper = static_cast<pid_t>(std::stol(read_file(pids)));
+    for (int i = 0; i < 200 && kill(sleeper, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(kill(sleeper, 0), 0) << "the run's own child outlived it";
 }
 
 TEST_F(Walk, NewWalksOnlyTheFilesWithoutAnEntry) {
@@ -1054,6 +1158,13 @@ TEST_F(Walk, NamesWithControlCharactersAreLeftOutAndEveryNamePrintsHarmlessly) {
                              "caf\xC3\xA9.gif: picture\n", "  left out   2\n"})
         EXPECT_NE(walk.output.find(line), std::string::npos) << line << walk.output;
     for (const char* raw : {"\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE"}) EXPECT_EQ(walk.output.find(raw), std::string::npos) << walk.output;
+    // An option that is none is named as typed, harmlessly.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--x\x1B[2J\xC2\x9B", area}, {"--describe", "--x\x1B[2J\xC2\x9B", area + "/caf\xC3\xA9.gif"}}) {
+        RunResult wrong = test_support::run(test_support::bin_dir() + "/filemgr", arguments);
+        EXPECT_EQ(wrong.exit_code, 2) << wrong.output;
+        EXPECT_NE(wrong.output.find("unknown option --x\\x1B[2J\\xC2\\x9B\n"), std::string::npos) << wrong.output;
+    }
 }
 
 // An entry line longer than TAGWRITE reads (255 characters) keeps every byte when
@@ -1194,15 +1305,18 @@ TEST_F(Walk, AFolderWhoseNameHoldsABackslashIsRefusedAndNoOtherFolderIsTouched) 
     std::filesystem::copy_file(tagwrite, root / "tw\\dir/TAGWRITE.EXE");
     struct Case {
         std::vector<std::string> arguments;
-        std::string folder, message;
+        std::string folder, message, tmpdir = "";
     } cases[] = {
         {{"--ra", ra, "--tagwrite", tagwrite, "."}, odd, "the area: " + odd + " holds a backslash in a name"},
         {{"--ra", ".", "--tagwrite", tagwrite, area}, root / "ra\\x", "RA's folder: " + root / "ra\\x" + " holds a backslash"},
         {{"--ra", ra, "--tagwrite", "TAGWRITE.EXE", area}, root / "tw\\dir", "TAGWRITE: " + root / "tw\\dir/TAGWRITE.EXE"},
         {{"--ra", ra, "--tagwrite", tagwrite, "new\\games"}, root.path(), "new\\games names two places: " + odd},
+        {{"--tagwrite", tagwrite, area}, root.path(), "the temporary folder " + root / "ra\\x/filemgr-", root / "ra\\x"},
     };
     for (const Case& c : cases) {
-        RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", c.arguments, {"RA=", "TAGWRIGHT_BDA="}, "", c.folder);
+        std::vector<std::string> environment{"RA=", "TAGWRIGHT_BDA="};
+        if (!c.tmpdir.empty()) environment.push_back("TMPDIR=" + c.tmpdir);
+        RunResult walk = test_support::run(test_support::bin_dir() + "/filemgr", c.arguments, environment, "", c.folder);
         EXPECT_EQ(walk.exit_code, 2) << walk.output;
         EXPECT_NE(walk.output.find(c.message), std::string::npos) << c.message << "\n" << walk.output;
     }

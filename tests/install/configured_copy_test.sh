@@ -157,5 +157,20 @@ walk_describes || fail "a walk without TAGWRIGHT_DRIVE_T: $(cat "$work/walk.log"
 walk_describes TAGWRIGHT_DRIVE_T="$parts/" || fail "a walk with TAGWRIGHT_DRIVE_T at the adapters: $(cat "$work/walk.log")"
 [ ! -e "$fake/ran" ] || fail "a walk ran $fake/PKUNZIP.EXE"
 
+# ---- names are printed with their control characters escaped -----------------
+# A home and an area whose names hold ESC [ 2J and U+009B (a terminal reads both
+# as the start of a command), and a command name holding them.
+odd=$work/$'odd\e[2J\xc2\x9bname'
+mkdir -p "$odd"
+for command in "walk $area" "setup --editor E.EXE" "where" "sample $odd/area" $'no\e[2Jsuch'; do
+  # shellcheck disable=SC2086
+  capture "$work/out" "$work/err" env -i PATH=/usr/bin:/bin HOME="$odd" "$stage/bin/tagwright" $command
+  if LC_ALL=C grep -qP '\x1B|\xC2[\x80-\x9F]' "$work/out" "$work/err"; then
+    fail "tagwright ${command%% *} printed a name raw: $(cat -v "$work/out" "$work/err")"
+  fi
+  grep -qF 'odd\x1B[2J\xC2\x9Bname' "$work/out" "$work/err" || grep -qF 'no\x1B[2Jsuch' "$work/err" ||
+    fail "tagwright ${command%% *} did not name it: $(cat -v "$work/out" "$work/err")"
+done
+
 [ $failures -eq 0 ] || exit 1
 echo "configured copies: failed set-ups leave none, broken ones are refused, drive T: stays the adapters'"

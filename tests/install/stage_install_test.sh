@@ -2,7 +2,7 @@
 # cmake --install into a fresh prefix; then the installed tagwright alone (no
 # build folder on the PATH, a fresh HOME) makes its TAGWRITE.EXE on the first
 # walk, makes a sample area and walks it; the installed manual page names every
-# option.
+# option, and it and the README name every adapter.
 # Usage: stage_install_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -58,4 +58,16 @@ run walk "$work/area" >"$work/walk.log" 2>&1 || { cat "$work/walk.log" >&2; exit
 check_walked_area "$work/area"
 run show "$work/area" | grep -qF 'OLDIES 1.0' || { echo "FAIL: tagwright show" >&2; exit 1; }
 check_manual_page "$stage/bin/tagwright" "$stage/share/man/man1/tagwright.1.gz"
+# Every adapter installed is named in the manual page and in the README's table.
+manual=$(MANWIDTH=200 man -l "$stage/share/man/man1/tagwright.1.gz" 2>/dev/null | col -b)
+adapters=0
+for adapter in "$stage"/lib/tagwright/*.EXE; do
+  name=$(basename "$adapter")
+  case $name in TAGWRITE.EXE | TWCONFIG.EXE) continue ;; esac
+  adapters=$((adapters + 1))
+  grep -qF "$name" <<<"$manual" || { echo "FAIL: the manual page does not name the adapter $name" >&2; exit 1; }
+  grep -qF "| \`$name\` |" "$stage/share/doc/tagwright/README.md" ||
+    { echo "FAIL: the README's table of adapters lacks $name" >&2; exit 1; }
+done
+[ $adapters -ge 11 ] || { echo "FAIL: only $adapters adapters installed" >&2; exit 1; }
 echo "installed under a prefix: walk, setup, show and the manual page work"

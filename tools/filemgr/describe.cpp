@@ -100,8 +100,8 @@ DescribeParse parse(int argc, char** argv, DescribeOptions& options) {
                 break;
             }
             case 'h': usage(stdout); return DescribeParse::help_shown;
-            case ':': std::fprintf(stderr, "filemgr: %s needs a value\n", argv[optind - 1]); return DescribeParse::wrong;
-            default: std::fprintf(stderr, "filemgr: unknown option %s\n", argv[optind - 1]); return DescribeParse::wrong;
+            case ':': std::fprintf(stderr, "filemgr: %s needs a value\n", show_host(argv[optind - 1]).c_str()); return DescribeParse::wrong;
+            default: std::fprintf(stderr, "filemgr: unknown option %s\n", show_host(argv[optind - 1]).c_str()); return DescribeParse::wrong;
         }
     }
     options.files.assign(argv + optind, argv + argc);

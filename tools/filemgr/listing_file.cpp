@@ -63,19 +63,36 @@ std::string entry_prefix(const std::string& name) {
     return written_name(name) + " ";
 }
 
+// The characters DOS allows in a name besides letters and digits.
+bool is_dos_sign(unsigned char c) {
+    return c != 0 && std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 // Whether the line reads as a file's entry, whether or not that file is still
-// in the area: a name with an extension (or a quoted one) in column 1. A header,
-// a comment or free text does not begin so.
+// in the area: a name with an extension (or a quoted one) in column 1, or an
+// 8.3 name without one in capitals with its description from column 14, as DOS
+// BBSes list README. A header, a comment or free text does not begin so.
 bool is_entry_shaped(const std::string& line) {
     std::string_view name = leading_name(line, files_bbs_default_columns);
     if (name.empty()) return false;
     if (line[0] == '"') return true;
     auto first = static_cast<unsigned char>(name[0]);
-    bool starts_like_a_name = (first >= '0' && first <= '9') || ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') ||
-                              first == '_' || first >= 0x80;
+    bool letter_or_digit =
+        (first >= '0' && first <= '9') || ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first >= 0x80;
+    // A name may begin with a sign (!README.TXT sorts first), but then it holds
+    // only what DOS allows, so that "-=[ Games ]=-" stays a header.
+    bool dos_characters = true;
+    for (char c : name) {
+        auto b = static_cast<unsigned char>(c);
+        dos_characters =
+            dos_characters && ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b >= 0x80 || is_dos_sign(b) || b == '.');
+    }
+    if (!letter_or_digit && !(is_dos_sign(first) && (first == '_' || dos_characters))) return false;
     std::size_t dot = name.rfind('.');
-    return starts_like_a_name && dot != std::string_view::npos && dot + 1 < name.size() &&
-           name.find_first_of(":*?<>|") == std::string_view::npos;
+    if (dot == std::string_view::npos)
+        return dos_characters && name.size() <= 8 && line.size() > name_width && line[name_width] != ' ' &&
+               line.find_first_not_of(' ', name.size()) == name_width;
+    return dot + 1 < name.size() && name.find_first_of(":*?<>|") == std::string_view::npos;
 }
 
 // A block of lines that no file of the area owns but that holds only entries of
@@ -87,6 +104,14 @@ bool holds_only_stale_entries(const ListingBlock& block) {
             classify_continuation(as_text(line), files_bbs_default_columns) != ContinuationKind::indented)
             return false;
     return true;
+}
+
+// A block of empty lines (or blanks alone): neither a header, a comment nor free
+// text, so a FILES.BBS of entries that ends in one is still of entries only.
+bool holds_only_empty_lines(const ListingBlock& block) {
+    for (const std::string& line : block.lines)
+        if (line.find_first_not_of(" \t") != std::string::npos) return false;
+    return !block.lines.empty();
 }
 
 void append_split(std::vector<std::string>& out, const std::string& first_prefix, const std::string& text) {
@@ -208,10 +233,12 @@ std::string render_listing(const Listing& listing, const std::vector<std::string
     std::sort(added.begin(), added.end(), [&](int a, int b) { return names[static_cast<std::size_t>(a)] < names[static_cast<std::size_t>(b)]; });
 
     // An entry of a file that is gone (deleted, moved to a CD) is still an entry;
-    // the new ones then go in among the area's own entries, after the last of them.
+    // so is an empty line no header; the new ones then go in among the area's own
+    // entries, after the last of them.
     bool entries_only = true;
     for (const ListingBlock& block : listing.blocks)
-        entries_only = entries_only && (block.owner >= 0 || holds_only_stale_entries(block));
+        entries_only =
+            entries_only && (block.owner >= 0 || holds_only_stale_entries(block) || holds_only_empty_lines(block));
     std::size_t last_entry = listing.blocks.size();
     for (std::size_t b = 0; entries_only && b < listing.blocks.size(); ++b)
         if (listing.blocks[b].owner >= 0) last_entry = b;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tagwright_version.h"
+#include "tools/filemgr/display.h"
 
 namespace filemgr {
 namespace {
@@ -90,10 +91,10 @@ Parsed parse_options(int argc, char** argv, Options& options) {
             case 'h': usage(stdout); return Parsed::help_shown;
             case 'V': std::printf("filemgr (Tagwright) %s\n", TAGWRIGHT_VERSION); return Parsed::help_shown;
             case ':':
-                std::fprintf(stderr, "filemgr: %s needs a value\n", argv[optind - 1]);
+                std::fprintf(stderr, "filemgr: %s needs a value\n", show_host(argv[optind - 1]).c_str());
                 return Parsed::wrong;
             default:
-                std::fprintf(stderr, "filemgr: unknown option %s\n", argv[optind - 1]);
+                std::fprintf(stderr, "filemgr: unknown option %s\n", show_host(argv[optind - 1]).c_str());
                 return Parsed::wrong;
         }
     }

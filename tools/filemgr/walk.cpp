@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -205,6 +207,7 @@ public:
         if (next_ >= walk_.todo.size() || !walk_.stopped.empty() || walk_.interrupted) return false;
         position = next_++;
         name = &walk_.files[walk_.todo[position]].name;
+        pristine_.emplace(position, walk_.files[walk_.todo[position]]);
         status_.show(walk_.done, walk_.todo.size(), *name, seconds_left());
         return true;
     }
@@ -216,16 +219,22 @@ public:
         print_ready();
     }
 
-    // The first reason given stops the walk; every job ends its file at work.
-    // TAGWRITE's screen of the file that stops it is shown at once.
-    void stop(const std::string& why, bool interrupted, const AreaFile* file = nullptr) {
+    // A reason to stop the walk; every job ends its file at work. Of two files
+    // that stop it, the first in the walk's order gives the reason, as one job
+    // would have met it first. TAGWRITE's screen of the file is shown at once.
+    void stop(const std::string& why, bool interrupted, const AreaFile* file = nullptr,
+              std::size_t position = std::numeric_limits<std::size_t>::max()) {
         std::lock_guard<std::mutex> hold(lock_);
         if (file && !file->screen.empty() && walk_.print_lines) {
             std::fputs(file->screen.c_str(), stdout);
             std::fflush(stdout);
         }
-        if (interrupted) walk_.interrupted = true;
-        else if (walk_.stopped.empty()) walk_.stopped = why;
+        if (interrupted) {
+            walk_.interrupted = true;
+        } else if (walk_.stopped.empty() || position < stopped_at_) {
+            walk_.stopped = why;
+            stopped_at_ = position;
+        }
     }
 
     void begin() {
@@ -234,7 +243,16 @@ public:
     }
     void end() {
         std::lock_guard<std::mutex> hold(lock_);
-        // A file after one that stopped the walk may have ended well: its line too.
+        // A one-job walk never reaches the files after the one that stopped it:
+        // what other jobs got for them is dropped, so that FILES.BBS, the lines
+        // and the summary are the same. After Ctrl+C every file that ended counts.
+        if (!walk_.interrupted && stopped_at_ < finished_.size())
+            for (std::size_t at = stopped_at_ + 1; at < finished_.size(); ++at)
+                if (finished_[at]) {
+                    walk_.files[walk_.todo[at]] = pristine_.at(at);
+                    finished_[at] = false;
+                    --walk_.done;
+                }
         for (std::size_t at = printed_; at < finished_.size() && walk_.print_lines; ++at)
             if (finished_[at]) print(at);
         status_.end();
@@ -248,9 +266,13 @@ private:
     }
 
     void print_ready() {
-        if (!walk_.print_lines) return;
-        while (printed_ < finished_.size() && finished_[printed_]) print(printed_++);
-        std::fflush(stdout);
+        // A file whose files before it have all ended can no longer be dropped.
+        while (printed_ < finished_.size() && finished_[printed_]) {
+            pristine_.erase(printed_);
+            if (walk_.print_lines) print(printed_);
+            ++printed_;
+        }
+        if (walk_.print_lines) std::fflush(stdout);
     }
 
     // Time left, once the walk has gone on long enough to tell; -1 before.
@@ -263,7 +285,9 @@ private:
     Walk& walk_;
     std::mutex lock_;
     std::size_t next_ = 0, printed_ = 0;
+    std::size_t stopped_at_ = std::numeric_limits<std::size_t>::max();  // the file that stopped the walk
     std::vector<bool> finished_;
+    std::map<std::size_t, AreaFile> pristine_;  // files as they were before their walk, until they cannot be dropped
     StatusLine status_;
     std::chrono::steady_clock::time_point started_;
 };
@@ -375,7 +399,7 @@ void run_job(Walk& walk, Job& job, Progress& progress) {
             file.walked = true;
             progress.finished(position);
         } else {
-            progress.stop(why, end == FileEnd::interrupted, &file);
+            progress.stop(why, end == FileEnd::interrupted, &file, position);
         }
     }
 }

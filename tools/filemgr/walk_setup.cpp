@@ -76,6 +76,12 @@ bool set_up_jobs(Walk& walk, const std::string& scratch, const std::string& ra_g
         Job& job = walk.jobs[k];
         std::string number = std::to_string(k + 1), ra = ra_given;
         if (ra.empty()) {
+            // TAGWRITE would read a backslash there as a separator and never find
+            // the private RA folder.
+            if (scratch.find('\\') != std::string::npos)
+                return fail(exit_refused, "the temporary folder " + show_host(scratch) +
+                                              " holds a backslash, which TAGWRITE reads as a folder separator; "
+                                              "set TMPDIR to a folder without one");
             ra = scratch + "/RA" + number;
             mkdir(ra.c_str(), 0700);
         }

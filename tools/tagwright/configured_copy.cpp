@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/host/file_basics.h"
+#include "tools/filemgr/display.h"
 #include "tools/tagwright/places.h"
 #include "tools/tagwright/program_file.h"
 #include "tools/tagwright/run_part.h"
@@ -28,7 +29,8 @@ constexpr const char* making_prefix = ".setup-";
 constexpr int lock_tries = 1200, lock_try_pause_us = 50000;  // a minute
 
 int not_done(const std::string& message) {
-    std::fprintf(stderr, "tagwright: %s\n", message.c_str());
+    // Its paths are shown as filemgr shows names: no byte in them acts on the terminal.
+    std::fprintf(stderr, "tagwright: %s\n", filemgr::show_host(message).c_str());
     return exit_not_done;
 }
 
@@ -232,10 +234,10 @@ int ready_twconfig(const std::string& dir) {
 void tell_what_was_done(const ReadyCopy& copy) {
     if (copy.was == ReadyCopy::Was::made)
         std::fprintf(stderr, "tagwright: made %s with the default settings; tagwright setup changes them\n",
-                     copy.path.c_str());
+                     filemgr::show_host(copy.path).c_str());
     else if (copy.was == ReadyCopy::Was::given_defaults)
         std::fprintf(stderr, "tagwright: gave %s the default settings (it had none); tagwright setup changes them\n",
-                     copy.path.c_str());
+                     filemgr::show_host(copy.path).c_str());
 }
 
 }  // namespace tagwright

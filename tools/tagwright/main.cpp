@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tagwright_version.h"
+#include "tools/filemgr/display.h"
 #include "tools/tagwright/configured_copy.h"
 #include "tools/tagwright/places.h"
 #include "tools/tagwright/run_part.h"
@@ -116,7 +117,7 @@ int setup(const Arguments& given) {
         forwarded.push_back(copy.path);
         if (int code = run_part("twsetup", forwarded)) return code;
     }
-    std::printf("tagwright setup: %s %s\n", writes ? "wrote" : "read", copy.path.c_str());
+    std::printf("tagwright setup: %s %s\n", writes ? "wrote" : "read", filemgr::show_host(copy.path).c_str());
     return 0;
 }
 
@@ -150,11 +151,11 @@ std::string adapters_in(const std::string& parts) {
 
 int where(const Arguments&) {
     std::string configured = tagwright::configured_tagwrite(), parts = tagwright::parts_dir();
-    std::printf("parts (adapters, TAGWRITE.EXE, TWCONFIG.EXE)  %s\n", parts.c_str());
+    std::printf("parts (adapters, TAGWRITE.EXE, TWCONFIG.EXE)  %s\n", filemgr::show_host(parts).c_str());
     std::printf("archiver adapters there                       %s\n", adapters_in(parts).c_str());
-    std::printf("user settings                                 %s/TAGWRITE.EXE\n", tagwright::user_config_dir().c_str());
-    std::printf("system settings                               %s/TAGWRITE.EXE\n", tagwright::system_config_dir().c_str());
-    std::printf("walks use                                     %s\n", configured.empty() ? "(none yet: the first walk, setup or config makes the user's)" : configured.c_str());
+    std::printf("user settings                                 %s/TAGWRITE.EXE\n", filemgr::show_host(tagwright::user_config_dir()).c_str());
+    std::printf("system settings                               %s/TAGWRITE.EXE\n", filemgr::show_host(tagwright::system_config_dir()).c_str());
+    std::printf("walks use                                     %s\n", configured.empty() ? "(none yet: the first walk, setup or config makes the user's)" : filemgr::show_host(configured).c_str());
     return 0;
 }
 
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
     const Command* command = find(first);
     if (!command) {
         std::fprintf(stderr, "tagwright: %s is no command (tagwright --help lists them)\n",
-                     first == "help" ? arguments[1].c_str() : first.c_str());
+                     filemgr::show_host(first == "help" ? arguments[1] : first).c_str());
         return exit_usage;
     }
     Arguments rest(arguments.begin() + 1, arguments.end());

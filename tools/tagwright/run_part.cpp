@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/filemgr/display.h"
 #include "tools/tagwright/places.h"
 
 namespace tagwright {
@@ -50,7 +51,7 @@ bool same_folder(const std::string& a, const std::string& b) {
 int become(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv = argv_of(program, arguments);
     execv(program.c_str(), argv.data());
-    std::fprintf(stderr, "tagwright: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tagwright: cannot start %s: %s\n", filemgr::show_host(program).c_str(), std::strerror(errno));
     return errno == ENOENT ? 127 : 126;
 }
 
@@ -62,7 +63,7 @@ int run_part(const std::string& name, const std::vector<std::string>& arguments)
     std::fflush(nullptr);
     pid_t child = fork();
     if (child < 0) {
-        std::fprintf(stderr, "tagwright: cannot start %s: %s\n", name.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "tagwright: cannot start %s: %s\n", filemgr::show_host(name).c_str(), std::strerror(errno));
         return 1;
     }
     if (child == 0) _exit(become_part(name, arguments));
@@ -89,8 +90,8 @@ bool archivers_drive_is_parts(const ConfigBlock& block, const std::string& copy)
                  "but your %s=%s names another folder, whose programs would run as the adapters.\n"
                  "Walk without %s (tagwright maps it), or give the copy other archivers "
                  "(tagwright setup --archivers DIR).\n",
-                 copy.c_str(), parts_drive[0], parts_dir().c_str(),
-                 parts_drive_variable, users.c_str(), parts_drive_variable);
+                 filemgr::show_host(copy).c_str(), parts_drive[0], filemgr::show_host(parts_dir()).c_str(),
+                 parts_drive_variable, filemgr::show_host(users).c_str(), parts_drive_variable);
     return false;
 }
 
