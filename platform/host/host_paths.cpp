@@ -61,6 +61,38 @@ bool has_drive(std::string_view path) {
 
 }  // namespace
 
+namespace {
+
+// The folders and name of a DOS path, each resolved as written where it exists,
+// else ignoring case. When the whole path exists as written, so does every part
+// of it, and one lstat answers for all; else the folder above is resolved so (its
+// parts do not depend on the name below them) and the name looked for in it.
+std::string resolved_path(const std::string& folder_start, std::string_view rest) {
+    std::string written = folder_start;
+    std::size_t parts = 0;
+    for (std::string_view left = rest; !left.empty();) {
+        std::size_t cut = left.find_first_of("\\/");
+        std::string_view name = left.substr(0, cut);
+        left = cut == std::string_view::npos ? std::string_view() : left.substr(cut + 1);
+        if (name.empty()) continue;
+        if (!written.empty() && written.back() != '/') written += '/';
+        written += name;
+        ++parts;
+    }
+    if (parts == 0 || exists(written)) return written;
+    // The last name and what stands before it.
+    std::size_t end = rest.find_last_not_of("\\/");
+    std::size_t start = rest.find_last_of("\\/", end);
+    std::string_view name = rest.substr(start == std::string_view::npos ? 0 : start + 1,
+                                        start == std::string_view::npos ? end + 1 : end - start);
+    std::string folder = resolved_path(folder_start, start == std::string_view::npos ? std::string_view() : rest.substr(0, start));
+    std::string resolved = resolve_name(folder, name);
+    if (folder.empty()) return resolved;
+    return folder.back() == '/' ? folder + resolved : folder + "/" + resolved;
+}
+
+}  // namespace
+
 std::string host_path(std::string_view dos_path) {
     std::string folder;  // what is resolved so far; empty means the current directory
     std::string_view rest = dos_path;
@@ -72,19 +104,8 @@ std::string host_path(std::string_view dos_path) {
     } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
         folder.assign(1, '/');  // a one-character assign: GCC 12 misreads the literal form under the sanitizers
     }
-    bool any = !folder.empty();
-    while (!rest.empty()) {
-        std::size_t cut = rest.find_first_of("\\/");
-        std::string_view name = rest.substr(0, cut);
-        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-        if (name.empty()) continue;
-        std::string resolved = resolve_name(folder, name);
-        if (folder.empty()) folder = resolved;
-        else if (folder.back() == '/') folder += resolved;
-        else folder += "/" + resolved;
-        any = true;
-    }
-    if (!any) return ".";
+    folder = resolved_path(folder, rest);
+    if (folder.empty()) return ".";
     // A trailing separator keeps its meaning ("folder itself").
     if (!dos_path.empty() && (dos_path.back() == '\\' || dos_path.back() == '/') && folder.back() != '/') folder += "/";
     return folder;

@@ -45,7 +45,7 @@ TEST(HostPaths, LinuxAndDosFormsInAnyLetterCaseReachTheSameFile) {
     Area area;
     std::string real = area.dir / "Files/Games/Doom.Zip";
     for (std::string written : {area.dir.path() + "/Files/Games/Doom.Zip", area.dir.path() + "/FILES/GAMES/DOOM.ZIP",
-                                area.dir.path() + "/files\\games\\doom.zip"}) {
+                                area.dir.path() + "/files\\games\\doom.zip", area.dir.path() + "/Files//games\\\\Doom.Zip"}) {
         EXPECT_EQ(host::host_path(written), real) << written;
         EXPECT_EQ(host::host_path(std::string(dos(written).view())), real) << written;
     }
