@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -96,18 +97,38 @@ public:
     explicit BitsMsbFirst(const std::vector<std::uint8_t>& data) : data_(data) {}
 
     std::uint32_t take(int count) {
-        if (count == 0) return 0;
-        while (held_ < count) {
-            buffer_ = (buffer_ << 8) | next_byte();
-            held_ += 8;
-        }
-        held_ -= count;
-        return static_cast<std::uint32_t>(buffer_ >> held_) & ((1u << count) - 1);
+        std::uint32_t bits = peek(count);
+        skip(count);
+        return bits;
     }
+    // The next count bits (at most 24) without taking them: bits past the end
+    // are zeros, and count as past the end only once they are taken.
+    std::uint32_t peek(int count) {
+        if (count == 0) return 0;
+        if (held_ < count) refill(count);
+        return static_cast<std::uint32_t>(buffer_ >> (held_ - count)) & ((1u << count) - 1);
+    }
+    void skip(int count) { held_ -= count; }  // after a peek of at least count
     // Whether a bit past the end was taken.
     bool overran() const { return past_end_ * 8 > static_cast<std::uint64_t>(held_); }
 
 private:
+    // Tops the buffer up by whole bytes to at least count bits: while eight
+    // bytes are left, by as many as fit at once.
+    void refill(int count) {
+        if (data_.size() - at_ >= 8) {
+            int bytes = (63 - held_) / 8;  // held_ is below 24: five to seven
+            std::uint64_t next = static_cast<std::uint64_t>(be32(&data_[at_])) << 32 | be32(&data_[at_ + 4]);
+            buffer_ = (buffer_ << (8 * bytes)) | (next >> (64 - 8 * bytes));
+            at_ += static_cast<std::size_t>(bytes);
+            held_ += 8 * bytes;
+            return;
+        }
+        while (held_ < count) {
+            buffer_ = (buffer_ << 8) | next_byte();
+            held_ += 8;
+        }
+    }
     std::uint8_t next_byte() {
         if (at_ < data_.size()) return data_[at_++];
         ++past_end_;
@@ -121,17 +142,50 @@ private:
 };
 
 constexpr int longest_code = 16;
+// Codes of up to this many bits are decoded by one look-up, longer ones bit by bit.
+constexpr int table_bits = 10;
 
 // A canonical Huffman code, or one symbol that costs no bits.
 struct Code {
     int single = -1;
     std::array<std::uint16_t, longest_code + 1> count{};
     std::vector<std::uint16_t> symbols;
+    // For each value of the next `looked_up` bits, the symbol whose code they
+    // begin with and (above it) that code's length; 0 where the code is longer.
+    int looked_up = 0;
+    std::array<std::uint32_t, 1u << table_bits> table;
+
+    void clear() {
+        single = -1;
+        count.fill(0);
+        symbols.clear();
+        looked_up = 0;
+    }
 };
+
+// The look-up table of a complete code: codes of each length follow on from
+// the last of the length before, in the order of the symbols.
+void build_table(Code& code) {
+    int longest = longest_code;
+    while (longest > 1 && code.count[longest] == 0) --longest;
+    code.looked_up = std::min(longest, table_bits);
+    std::size_t filled = 0;  // table entries given so far, in the order of the codes
+    std::size_t index = 0;
+    for (int length = 1; length <= code.looked_up; ++length) {
+        std::size_t span = std::size_t{1} << (code.looked_up - length);
+        for (int i = 0; i < code.count[length]; ++i, ++index) {
+            std::uint32_t entry = static_cast<std::uint32_t>(length) << 16 | code.symbols[index];
+            for (std::size_t k = 0; k < span; ++k) code.table[filled++] = entry;
+        }
+    }
+    // The rest begin longer codes.
+    std::fill(code.table.begin() + static_cast<std::ptrdiff_t>(filled),
+              code.table.begin() + (std::ptrdiff_t{1} << code.looked_up), 0u);
+}
 
 // Builds the code of these lengths; only a complete code is one.
 bool build_code(const std::uint8_t* lengths, int symbol_count, Code& code) {
-    code = Code();
+    code.clear();
     for (int s = 0; s < symbol_count; ++s) ++code.count[lengths[s]];
     int left = 1;
     for (int length = 1; length <= longest_code; ++length) {
@@ -144,11 +198,12 @@ bool build_code(const std::uint8_t* lengths, int symbol_count, Code& code) {
     code.symbols.resize(static_cast<std::size_t>(next[longest_code + 1]));
     for (int s = 0; s < symbol_count; ++s)
         if (lengths[s]) code.symbols[static_cast<std::size_t>(next[lengths[s]]++)] = static_cast<std::uint16_t>(s);
+    build_table(code);
     return true;
 }
 
-int decode(BitsMsbFirst& in, const Code& code) {
-    if (code.single >= 0) return code.single;
+// A code longer than the table: read bit by bit from its first bit.
+int decode_long(BitsMsbFirst& in, const Code& code) {
     int value = 0, first = 0, index = 0;
     for (int length = 1; length <= longest_code; ++length) {
         value |= static_cast<int>(in.take(1));
@@ -161,6 +216,16 @@ int decode(BitsMsbFirst& in, const Code& code) {
     return -1;
 }
 
+// A symbol of the code: the table gives most at once. (Declared inline: it
+// runs for every literal and match.)
+inline int decode(BitsMsbFirst& in, const Code& code) {
+    if (code.single >= 0) return code.single;
+    std::uint32_t entry = code.table[in.peek(code.looked_up)];
+    if (entry == 0) return decode_long(in, code);
+    in.skip(static_cast<int>(entry >> 16));
+    return static_cast<int>(entry & 0xFFFF);
+}
+
 constexpr int run_symbols = 19, main_symbols = 511, distance_symbols = 31;
 
 // The run-length code and the distance code: a count of lengths, each in three
@@ -169,7 +234,7 @@ constexpr int run_symbols = 19, main_symbols = 511, distance_symbols = 31;
 bool read_small_code(BitsMsbFirst& in, int symbol_count, int gap_after, Code& code) {
     int listed = static_cast<int>(in.take(5));
     if (listed == 0) {
-        code = Code();
+        code.clear();
         code.single = static_cast<int>(in.take(5));
         return code.single < symbol_count;
     }
@@ -190,7 +255,7 @@ bool read_small_code(BitsMsbFirst& in, int symbol_count, int gap_after, Code& co
 bool read_main_code(BitsMsbFirst& in, const Code& runs, Code& code) {
     int listed = static_cast<int>(in.take(9));
     if (listed == 0) {
-        code = Code();
+        code.clear();
         code.single = static_cast<int>(in.take(9));
         return code.single < main_symbols;
     }
@@ -231,28 +296,70 @@ constexpr std::uint16_t distance_base[distance_symbols] = {0,    1,    2,    3, 
 constexpr std::uint8_t distance_extra[distance_symbols] = {0, 0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5, 6,
                                                            6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-constexpr std::size_t window_size = 32768, window_mask = window_size - 1;
+constexpr std::size_t window_size = 32768;
 // The window starts as zeros, its last 64 bytes blanks, which matches may copy.
 constexpr std::size_t preset_blanks = 64;
+
+// The output, which is the window too: a match copies from the last
+// window_size bytes written or, before there are so many, from the window's
+// start. The string grows by doubling up to the original size, so a member
+// that ends early never fills its stated size.
+class Unpacked {
+public:
+    Unpacked(std::string& out, std::size_t size) : out_(out), size_(size) { out_.clear(); }
+
+    bool full() const { return written_ == size_; }
+    void put(std::uint8_t byte) {
+        make_room(1);
+        out_[written_++] = static_cast<char>(byte);
+    }
+    // Copies length bytes from distance+1 back; a match that runs past the
+    // original size is cut there, as Squeeze It does.
+    void copy(std::size_t distance, std::size_t length) {
+        length = std::min(length, size_ - written_);
+        make_room(length);
+        std::size_t back = distance + 1;
+        if (back > written_ || back > window_size) {
+            for (std::size_t i = 0; i < length; ++i, ++written_) out_[written_] = window_byte(back);
+            return;
+        }
+        // Byte by byte: a match may copy what it has just written.
+        char* to = out_.data() + written_;
+        const char* from = to - back;
+        for (std::size_t i = 0; i < length; ++i) to[i] = from[i];
+        written_ += length;
+    }
+
+private:
+    // The byte the window holds back bytes behind the next: its slot was
+    // written again when back is one more than the window, and holds its
+    // starting byte while fewer than back bytes are written.
+    char window_byte(std::size_t back) const {
+        if (back > window_size) back -= window_size;
+        if (back <= written_) return out_[written_ - back];
+        std::size_t slot = window_size - (back - written_);
+        return slot >= window_size - preset_blanks ? ' ' : '\0';
+    }
+    void make_room(std::size_t count) {
+        if (written_ + count > out_.size()) grow(written_ + count);
+    }
+    void grow(std::size_t needed) { out_.resize(std::min(size_, std::max(needed, 2 * out_.size() + 4096))); }
+
+    std::string& out_;
+    std::size_t size_;
+    std::size_t written_ = 0;
+};
 
 // Methods 1 to 4: blocks of a symbol count and three codes, then that many
 // literals and matches, until the original size is reached.
 bool unsqueeze(const std::vector<std::uint8_t>& packed, std::uint8_t method, std::size_t size, std::string& out) {
     bool long_lengths = method >= 3, fine_distances = method == 2 || method == 4;
-    std::vector<std::uint8_t> window(window_size, 0);
-    std::memset(window.data() + window_size - preset_blanks, ' ', preset_blanks);
-    std::size_t position = 0;
-    out.clear();
-    out.reserve(size);
-    auto put = [&](std::uint8_t byte) {
-        window[position++ & window_mask] = byte;
-        out.push_back(static_cast<char>(byte));
-    };
+    Unpacked output(out, size);
 
     BitsMsbFirst in(packed);
     Code runs, main, distances;
     std::uint32_t left_in_block = 0;
-    while (out.size() < size) {
+    while (!output.full()) {
         if (left_in_block == 0) {
             left_in_block = in.take(14);
             if (left_in_block == 0 || !read_small_code(in, run_symbols, 3, runs) || !read_main_code(in, runs, main) ||
@@ -263,7 +370,7 @@ bool unsqueeze(const std::vector<std::uint8_t>& packed, std::uint8_t method, std
         int symbol = decode(in, main);
         if (symbol < 0 || in.overran()) return false;
         if (symbol < 256) {
-            put(static_cast<std::uint8_t>(symbol));
+            output.put(static_cast<std::uint8_t>(symbol));
             continue;
         }
         std::size_t length = 0;
@@ -281,8 +388,7 @@ bool unsqueeze(const std::vector<std::uint8_t>& packed, std::uint8_t method, std
         if (code < 0 || (!fine_distances && code >= 16)) return false;
         if (fine_distances) distance = distance_base[code] + in.take(distance_extra[code]);
         else distance = code < 2 ? static_cast<std::size_t>(code) : (std::size_t{1} << (code - 1)) + in.take(code - 1);
-        // A match that runs past the original size is cut there, as Squeeze It does.
-        for (std::size_t i = 0; i < length && out.size() < size; ++i) put(window[(position - distance - 1) & window_mask]);
+        output.copy(distance, length);
         if (in.overran()) return false;
     }
     return true;
