@@ -10,6 +10,8 @@
 # corpus's LICM4.SQZ and LICENSE.HYP, their member renamed) of about 4 KB, as
 # PKUNZIP.EXE takes it out of a deflated ZIP of the same text and size.
 #
+# Last, HYPER.EXE on a hostile stream of a million one-entry blocks.
+#
 # Usage: tools/bench_archives.sh [archives] [rounds]   (default 200, 5; build folder: TAGWRIGHT_BUILD)
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
@@ -108,3 +110,35 @@ printf "archives of about 4 KB, an 11,357-byte FILE_ID.DIZ, %d runs a round:\n" 
 printf "PKUNZIP.EXE (ZIP):   %.2f ms a run\n" "$(bench_median 1 <<<"$rows")"
 printf "SQZ.EXE (SQZ m4):    %.2f ms a run, ratio %.2f   (goal: at most 1.00)\n" "$(bench_median 2 <<<"$rows")" "$(bench_median 4 <<<"$rows")"
 printf "HYPER.EXE (HYP HP):  %.2f ms a run, ratio %.2f   (goal: at most 1.00)\n" "$(bench_median 3 <<<"$rows")" "$(bench_median 5 <<<"$rows")"
+
+# A hostile Hyper stream: a million blocks of one entry each (2.25 MB packed, one
+# byte out of each). Each block begins its code anew, so what it costs is what
+# setting up a block costs; it must stay near the time of its bits.
+python3 - "$work/own/MANY.HYP" <<'PY'
+import sys
+bits, count = bytearray(), 0
+def add(value, width):
+    global count
+    for i in range(width):
+        if count % 8 == 0: bits.append(0)
+        if (value >> i) & 1: bits[-1] |= 1 << (count % 8)
+        count += 1
+blocks = 1000000
+for _ in range(blocks):
+    add(256, 13); add(0x05, 5)
+add(255, 13)
+checksum = 0
+for b in bits:
+    checksum = (checksum + b) & 0xFFFFFFFF
+    checksum = ((checksum << 1) | (checksum >> 31)) & 0xFFFFFFFF
+le = lambda v: v.to_bytes(4, "little")
+header = b"\x1aHP\x25" + le(len(bits)) + le(blocks) + le(0) + le(checksum) + b"\x00" + bytes([11])
+open(sys.argv[1], "wb").write(header + b"FILE_ID.DIZ" + bytes(bits))
+PY
+rm -f "$work/out/FILE_ID.DIZ"
+start=$(bench_now_us)
+(cd "$work/out" && "$bin/HYPER.EXE" -x "$work/own/MANY.HYP" file_id.diz desc.sdi)
+many_us=$(($(bench_now_us) - start))
+[ "$(stat -c %s "$work/out/FILE_ID.DIZ" 2>/dev/null)" = 1000000 ] || { echo "bench: HYPER.EXE left no 1,000,000-byte FILE_ID.DIZ" >&2; exit 1; }
+printf "HYPER.EXE, a million one-entry blocks (2.25 MB): %.2f s   (a whole table set up for each: about 2.4 s)\n" \
+  "$(awk -v us="$many_us" 'BEGIN { print us / 1e6 }')"

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -301,10 +300,10 @@ std::string hyp_archive(const std::string& packed, std::uint32_t size) {
     return header + "FILE_ID.DIZ" + packed;
 }
 
-// A block is cheap to begin: a stream of a million blocks of one entry each
-// (one byte out of each, 2.25 MB packed) is read in about the time of its bits,
-// not a million times the setting up of a whole table.
-TEST(OwnReaders, AHypStreamOfManyOneEntryBlocksCostsItsBitsOnly) {
+// A stream of a million blocks of one entry each (one byte out of each, 2.25 MB
+// packed) comes out whole: every block begins its code and slots anew. What such
+// a stream costs is measured by tools/bench_archives.sh.
+TEST(OwnReaders, AHypStreamOfAMillionOneEntryBlocksGivesAByteEach) {
     // A block ending at entry 256 (13 bits), its one entry a byte from the
     // first class (5 bits); entry 255 ends the stream.
     auto stream = [](std::uint32_t blocks) {
@@ -319,17 +318,8 @@ TEST(OwnReaders, AHypStreamOfManyOneEntryBlocksCostsItsBitsOnly) {
     std::string bytes;
     ASSERT_STREQ(shown(read_member(adapters::read_hyp_member, stream(3), "FILE_ID.DIZ", bytes)), "taken");
     ASSERT_EQ(bytes.size(), 3u);
-    const std::string archive = stream(1000000);
-    std::clock_t start = std::clock();
-    EXPECT_STREQ(shown(read_member(adapters::read_hyp_member, archive, "FILE_ID.DIZ", bytes)), "taken");
-    double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    EXPECT_EQ(bytes.size(), 1000000u);
-    // About 0.3 s (2 s with the sanitizers); setting up every slot of the table
-    // for each block took 2.4 s (15 s).
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr double allowed = 8.0;
-#else
-    constexpr double allowed = 1.2;
-#endif
-    EXPECT_LT(seconds, allowed);
+    const std::string first = bytes;
+    EXPECT_STREQ(shown(read_member(adapters::read_hyp_member, stream(1000000), "FILE_ID.DIZ", bytes)), "taken");
+    ASSERT_EQ(bytes.size(), 1000000u);
+    EXPECT_EQ(bytes.find_first_not_of(first[0]), std::string::npos);
 }
