@@ -418,6 +418,16 @@ void fill_mixed_area(const std::string& area) {
                "; uploaded by the sysop\r\n");
 }
 
+// Two such areas, root/area and root/other, for walks that must come out alike;
+// returns the second.
+std::string fill_twin_mixed_areas(const std::string& root, const std::string& area) {
+    std::string other = root + "/other";
+    std::filesystem::create_directory(other);
+    fill_mixed_area(area);
+    fill_mixed_area(other);
+    return other;
+}
+
 // The walk's lines without the one that gives its time.
 std::string without_timing(const std::string& output) {
     std::string out;
@@ -434,10 +444,7 @@ std::string without_timing(const std::string& output) {
 
 TEST_F(Walk, SeveralJobsWriteTheListingAndTheLinesOfOneJob) {
     configure();
-    std::string other = root / "other";
-    std::filesystem::create_directory(other);
-    fill_mixed_area(area);
-    fill_mixed_area(other);
+    std::string other = fill_twin_mixed_areas(root.path(), area);
     auto walk_with = [&](const std::string& folder, const std::string& jobs) {
         return test_support::run(test_support::bin_dir() + "/filemgr", {"--tagwrite", tagwrite, "--jobs", jobs, folder},
                                  {"RA=", "TAGWRIGHT_BDA="});
@@ -529,10 +536,7 @@ static RunResult run_without_pidfds(const std::string& output, std::vector<std::
 
 TEST_F(Walk, WithoutPidfdsAWalkOfSeveralJobsRunsOneAtATimeAndTheTimeLimitStillStopsTheRun) {
     configure();
-    std::string other = root / "other";
-    std::filesystem::create_directory(other);
-    fill_mixed_area(area);
-    fill_mixed_area(other);
+    std::string other = fill_twin_mixed_areas(root.path(), area);
     RunResult one = test_support::run(test_support::bin_dir() + "/filemgr", {"--tagwrite", tagwrite, "--jobs", "1", area},
                                       {"RA=", "TAGWRIGHT_BDA="});
     ASSERT_EQ(one.exit_code, 0) << one.output;
