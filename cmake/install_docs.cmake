@@ -11,6 +11,10 @@ function(tagwright_run)
   endif()
 endfunction()
 
+# A folder of this run's own: installs may run at once from one build (the
+# package and the stage install tests do), and gzip replaces its input.
+string(RANDOM LENGTH 12 run)
+set(TAGWRIGHT_DOC_STAGING ${TAGWRIGHT_DOC_STAGING}/${run})
 file(MAKE_DIRECTORY ${TAGWRIGHT_DOC_STAGING})
 set(changelog ${TAGWRIGHT_DOC_STAGING}/changelog)
 tagwright_run(awk -v package=tagwright -v "maintainer=${TAGWRIGHT_MAINTAINER}"
@@ -31,3 +35,4 @@ configure_file(${TAGWRIGHT_SOURCE_DIR}/cmake/debian/copyright.in ${TAGWRIGHT_DOC
 set(prefix ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/+$" "" prefix "${prefix}")
 file(INSTALL ${changelog}.gz ${TAGWRIGHT_DOC_STAGING}/copyright DESTINATION ${prefix}/${TAGWRIGHT_INSTALL_DOCDIR})
+file(REMOVE_RECURSE ${TAGWRIGHT_DOC_STAGING})
