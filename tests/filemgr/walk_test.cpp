@@ -84,6 +84,42 @@ std::string tagwrite_leaving(const std::vector<unsigned>& keys) {
 
 constexpr unsigned alt_b = 0x3000, down = 0x5000, enter = 0x1C0D, y = 0x1559, alt_f3 = 0x6A00;
 
+// A kernel older than pidfds (before Linux 5.3), as a seccomp filter in the
+// child makes it: pidfd_open and pidfd_send_signal fail with ENOSYS.
+bool forbid_pidfds() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_send_signal, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+    };
+    sock_fprog program_of_filter{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program_of_filter) == 0;
+}
+
+// Starts filemgr with these arguments without waiting, without RA and a BIOS
+// data area of the caller's, its output to the file output. Without pidfds, a
+// child that cannot have the filter ends with exit code 125.
+pid_t spawn_filemgr(const std::string& output, std::vector<std::string> arguments, bool without_pidfds = false) {
+    std::string program = test_support::bin_dir() + "/filemgr";
+    std::fflush(stdout);  // or the child's freopen would print it once more
+    pid_t child = fork();
+    if (child == 0) {
+        unsetenv("RA");
+        unsetenv("TAGWRIGHT_BDA");
+        if (!freopen("/dev/null", "rb", stdin) || !freopen(output.c_str(), "wb", stdout)) _exit(126);
+        dup2(fileno(stdout), STDERR_FILENO);
+        if (without_pidfds && !forbid_pidfds()) _exit(125);
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
 class Walk : public ::testing::Test {
 protected:
     TempDir root;
@@ -120,21 +156,7 @@ protected:
     pid_t start_filemgr(const std::string& output, std::vector<std::string> options = {}) {
         options.insert(options.begin(), {"--ra", ra, "--tagwrite", tagwrite});
         options.push_back(area);
-        std::fflush(stdout);  // or the child's freopen would print it once more
-        pid_t child = fork();
-        if (child == 0) {
-            unsetenv("RA");
-            unsetenv("TAGWRIGHT_BDA");
-            if (!freopen("/dev/null", "rb", stdin) || !freopen(output.c_str(), "wb", stdout)) _exit(126);
-            dup2(fileno(stdout), STDERR_FILENO);
-            std::string program = test_support::bin_dir() + "/filemgr";
-            std::vector<char*> argv{program.data()};
-            for (std::string& option : options) argv.push_back(option.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        return child;
+        return spawn_filemgr(output, options);
     }
 
     static bool wait_for(const std::string& path, int seconds = 30) {
@@ -492,30 +514,7 @@ TEST_F(Walk, AWalkThatAFileStopsWritesWithSeveralJobsWhatOneJobWrites) {
 // in the child makes pidfd_open and pidfd_send_signal fail with ENOSYS. Exit
 // code 125: this machine allows no filter.
 static RunResult run_without_pidfds(const std::string& output, std::vector<std::string> arguments) {
-    std::string program = test_support::bin_dir() + "/filemgr";
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-        unsetenv("RA");
-        unsetenv("TAGWRIGHT_BDA");
-        if (!freopen("/dev/null", "rb", stdin) || !freopen(output.c_str(), "wb", stdout)) _exit(126);
-        dup2(fileno(stdout), STDERR_FILENO);
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 2, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_send_signal, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        };
-        sock_fprog program_of_filter{static_cast<unsigned short>(std::size(filter)), filter};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program_of_filter) != 0)
-            _exit(125);
-        std::vector<char*> argv{program.data()};
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    pid_t child = spawn_filemgr(output, std::move(arguments), true);
     // A fallback that never hears its child end would hang: give up after half a minute.
     RunResult result;
     int status = 0;

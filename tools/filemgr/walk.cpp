@@ -207,7 +207,8 @@ public:
         if (next_ >= walk_.todo.size() || !walk_.stopped.empty() || walk_.interrupted) return false;
         position = next_++;
         name = &walk_.files[walk_.todo[position]].name;
-        pristine_.emplace(position, walk_.files[walk_.todo[position]]);
+        // One job never walks past the file that stops it: nothing to keep.
+        if (walk_.jobs.size() > 1) pristine_.emplace(position, walk_.files[walk_.todo[position]]);
         status_.show(walk_.done, walk_.todo.size(), *name, seconds_left());
         return true;
     }
