@@ -17,6 +17,10 @@ inline std::uint32_t le32(const std::uint8_t* bytes) {
     return le24(bytes) | (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
+inline std::uint64_t le64(const std::uint8_t* bytes) {
+    return le32(bytes) | (static_cast<std::uint64_t>(le32(bytes + 4)) << 32);
+}
+
 // The same bits read as two's complement (a modular conversion in C++20).
 inline std::int16_t le16_signed(const std::uint8_t* bytes) { return static_cast<std::int16_t>(le16(bytes)); }
 inline std::int32_t le32_signed(const std::uint8_t* bytes) { return static_cast<std::int32_t>(le32(bytes)); }

@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "shared/byte_order.h"
+#include "shared/crc32.h"
 #include "tagwrite/header_reader.h"
 #include "tagwrite/programs/exe_layout.h"
 #include "tagwrite/programs/windows_programs.h"
@@ -21,16 +22,6 @@ constexpr std::uint8_t header_checks = 16;
 constexpr std::uint16_t arj_largest_header = 2600;
 constexpr std::uint8_t arj_main_header = 2;
 
-// The CRC-32 that ARJ keeps over each header.
-std::uint32_t crc32(const std::uint8_t* bytes, std::uint16_t count) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint16_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
 // An ARJ main header: its size, the header, and its CRC-32.
 bool arj_header_at(platform::File file, std::uint64_t at) {
     std::uint8_t h[4 + arj_largest_header + 4];
@@ -38,7 +29,7 @@ bool arj_header_at(platform::File file, std::uint64_t at) {
     std::uint16_t size = le16(h + 2);
     if (size < 30 || size > arj_largest_header || !read_at(file, at + 4, h + 4, static_cast<std::uint16_t>(size + 4)))
         return false;
-    return h[4 + 6] == arj_main_header && crc32(h + 4, size) == le32(h + 4 + size);
+    return h[4 + 6] == arj_main_header && crc32_of(h + 4, size) == le32(h + 4 + size);
 }
 
 // An LHA header whose method "-lh?-" or "-lz?-" stands at its third byte: levels 0

@@ -128,7 +128,7 @@ bool last_granule(platform::File file, platform::FileOffset size, std::uint32_t 
             if (i + 4u > with_overlap || !bytes_equal(b + i, "OggS"sv)) continue;
             std::uint8_t page[18];
             if (!read_at(file, start + i, page, sizeof page) || page[4] != 0 || le32(page + 14) != serial) continue;
-            std::uint64_t g = (static_cast<std::uint64_t>(le32(page + 10)) << 32) | le32(page + 6);
+            std::uint64_t g = le64(page + 6);
             if (g == ~static_cast<std::uint64_t>(0)) continue;  // no packet ends on this page
             granule = g;
             return true;

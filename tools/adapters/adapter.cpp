@@ -11,23 +11,12 @@
 #include "tools/adapters/archiver_run.h"
 #include "tools/adapters/backends.h"
 #include "tools/adapters/copy_out.h"
-#include "tools/adapters/hyp_reader.h"
 #include "tools/adapters/member_names.h"
 #include "platform/host/scratch_folder.h"
-#include "tools/adapters/sqz_reader.h"
 #include "tools/adapters/zip_reader.h"
 
 namespace adapters {
 namespace {
-
-constexpr std::string_view scratch_kind = "tagwright-adapter-";
-
-std::vector<std::string_view> wanted_names(const Request& request) {
-    std::vector<std::string_view> names;
-    if (request.want_file_id) names.push_back(file_id_name);
-    if (request.want_desc) names.push_back(desc_name);
-    return names;
-}
 
 // A ZIP's stored and deflated descriptions are read here, at the cost of no
 // program start; what this reader leaves (other methods, encryption, ZIP64 and
@@ -51,44 +40,15 @@ std::vector<std::string_view> left_after_reading_zip(const std::string& archive,
     return left;
 }
 
-// SQZ and HYP: no Debian archiver reads them, so the adapter's own reader does
-// all; whatever it did not take whole is no description.
-void read_with_own_reader(Kind kind, const std::string& archive, const std::vector<std::string_view>& wanted) {
-    int fd = open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    auto read_member = kind == Kind::sqz ? read_sqz_member : read_hyp_member;
-    for (std::string_view name : wanted) {
-        std::string bytes;
-        if (read_member(fd, name, extraction_file_limit, bytes) == MemberRead::taken) put(name, bytes);
-    }
-    close(fd);
-}
-
 void describe(Kind kind, const Request& request) {
-    // Nothing but the two descriptions is ever taken: a tail naming only other
-    // members would have the archive unpacked for nothing.
     std::vector<std::string_view> wanted = wanted_names(request);
-    if (!request.valid || wanted.empty()) return;
-
-    std::string archive = request.archive;
-    if (archive[0] != '/') {
-        char here[4096];
-        if (!getcwd(here, sizeof here)) return;
-        archive = std::string(here) + "/" + archive;
-    }
-    // Only a regular file is an archive: a folder or a pipe would only confuse
-    // or block the archiver.
-    struct stat st;
-    if (stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    host_files::remove_abandoned_scratch_folders(scratch_kind);
-    if (kind == Kind::sqz || kind == Kind::hyper) {
-        read_with_own_reader(kind, archive, wanted);
-        return;
-    }
+    std::string archive;
+    if (wanted.empty() || !archive_file(request, archive)) return;
+    host_files::remove_abandoned_scratch_folders(adapter_scratch_kind);
     if (kind == Kind::pkunzip) wanted = left_after_reading_zip(archive, wanted);
     if (wanted.empty()) return;
 
-    host_files::ScratchFolder folder(scratch_kind);
+    host_files::ScratchFolder folder(adapter_scratch_kind);
     if (!folder.ok()) return;
     // The archiver sees the archive under a plain name of ours: no name of the
     // file area is ever read as a switch, a wildcard or a missing extension.
@@ -122,14 +82,6 @@ void describe(Kind kind, const Request& request) {
 
 }  // namespace
 
-int run_adapter(Kind kind, int argc, char** argv) {
-    start_adapter_clock();
-    try {
-        describe(kind, parse_request(kind, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
-    } catch (...) {
-    }
-    end_as_stopped();
-    return 0;
-}
+int run_adapter(Kind kind, int argc, char** argv) { return run_as_adapter(kind, argc, argv, describe); }
 
 }  // namespace adapters

@@ -18,4 +18,9 @@ namespace adapters {
 // The whole adapter; returns the exit code (always 0).
 int run_adapter(Kind kind, int argc, char** argv);
 
+// SQZ.EXE and HYPER.EXE: the whole adapter, with the readers of our own and
+// nothing of the archivers' adapters (no zlib), so that it can start as a static
+// program.
+int run_own_reader_adapter(Kind kind, int argc, char** argv);
+
 }  // namespace adapters

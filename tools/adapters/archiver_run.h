@@ -4,6 +4,7 @@
 // of the scratch folder.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/scratch_folder.h"
@@ -28,6 +29,10 @@ struct ToolRun {
 // that signal.
 void start_adapter_clock();
 void end_as_stopped();
+
+// The scratch folders of adapters begin so; each run of an archiver's adapter
+// sweeps those that killed runs left.
+inline constexpr std::string_view adapter_scratch_kind = "tagwright-adapter-";
 
 // Whether PATH names a program file of that name.
 bool program_exists(const std::string& tool);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "shared/byte_order.h"
@@ -82,31 +84,60 @@ std::uint32_t checksum(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The compressed data as a string of bits, the first bit the lowest bit of the
-// first byte. Past the end it gives zero bits and remembers that it did.
+// first byte, taken up to eight bytes at a time. The data is followed by eight
+// zero bytes of slack, so that a load never needs a check of its own; what was
+// read past the real end is told by overran().
 class BitsLsbFirst {
 public:
-    explicit BitsLsbFirst(const std::vector<std::uint8_t>& data) : data_(data) {}
+    static constexpr std::size_t slack = 8;
+    // data holds size bytes and then the slack.
+    BitsLsbFirst(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
+    // The next bit, or false (with -1 as the bit) when even the slack is used up:
+    // a walk round a damaged code then stops soon.
+    bool next(int& bit) {
+        if (count_ == 0 && !refill()) return false;
+        bit = static_cast<int>(buffer_ & 1);
+        buffer_ >>= 1;
+        --count_;
+        return true;
+    }
     int bit() {
-        if (at_ >= data_.size() * 8) {
-            overran_ = true;
-            return 0;
-        }
-        int value = (data_[at_ >> 3] >> (at_ & 7)) & 1;
-        ++at_;
-        return value;
-    }
-    int number(int bits) {
         int value = 0;
-        for (int i = 0; i < bits; ++i) value |= bit() << i;
+        next(value);
         return value;
     }
-    bool overran() const { return overran_; }
+    // A number of at most 32 bits, its first bit the lowest.
+    std::uint32_t number(int bits) {
+        if (count_ < bits && !refill()) return 0;
+        std::uint32_t value = static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << bits) - 1));
+        buffer_ >>= bits;
+        count_ -= bits;
+        return value;
+    }
+    bool overran() const { return next_ * 8 - static_cast<std::size_t>(count_) > size_ * 8; }
 
 private:
-    const std::vector<std::uint8_t>& data_;
-    std::uint64_t at_ = 0;
-    bool overran_ = false;
+    // Tops the buffer up to at least 56 bits, false once the slack is behind.
+    bool refill() {
+        if (next_ > size_) {
+            buffer_ = 0;
+            count_ = 0;
+            next_ = size_ + slack + 1;
+            return false;
+        }
+        std::uint64_t word = le64(data_ + next_);
+        buffer_ |= word << count_;
+        int bytes = (63 - count_) >> 3;
+        next_ += static_cast<std::size_t>(bytes);
+        count_ += 8 * bytes;
+        return true;
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_, next_ = 0;
+    std::uint64_t buffer_ = 0;
+    int count_ = 0;
 };
 
 // Entries are numbered 255 to 8190; an item below 256 is a byte, from 256 on a
@@ -120,20 +151,18 @@ constexpr int largest_node_count = 2 * largest_symbol_count;
 constexpr std::size_t entries_kept = 1350;
 
 // The adaptive Huffman code of one block. Each node holds either a leaf (a
-// symbol) or the first of its two children, which stand side by side.
+// symbol) or the first of its two children, which stand side by side. The
+// nodes are made once for a member; a block uses only as many as its code grew.
 class AdaptiveCode {
 public:
-    // Symbols 0 to symbol_count-1, each of weight one. The nodes grow with the
-    // code, which a block seldom makes large: a start then touches little memory.
+    AdaptiveCode() : nodes_(new Node[largest_node_count]), lead_(new std::uint16_t[heaviest]()) {}
+
+    // Symbols 0 to symbol_count-1, each of weight one.
     bool reset(int symbol_count) {
-        content_.assign(1, leaf(0));
-        weight_.assign(1, 1);
-        parent_.assign(1, 0);
-        node_of_.assign(1, 0);
+        std::fill(lead_.get(), lead_.get() + heaviest_reached(), std::uint16_t{0});
+        nodes_[0] = Node{leaf(0), 1, 0, 0};
         next_node_ = 1;
         next_symbol_ = 1;
-        std::fill(lead_.begin(), lead_.begin() + lead_used_, 0);
-        lead_used_ = 0;
         for (int s = 1; s < symbol_count; ++s)
             if (!grow()) return false;
         return true;
@@ -145,76 +174,87 @@ public:
     bool grow() {
         int split = next_node_ - 1, moved = next_node_, added = next_node_ + 1;
         if (added >= largest_node_count || next_symbol_ >= largest_symbol_count || !is_leaf(split)) return false;
-        for (auto* nodes : {&parent_, &weight_, &content_}) nodes->resize(static_cast<std::size_t>(added) + 1);
-        node_of_.resize(static_cast<std::size_t>(next_symbol_) + 1);
-        content_[moved] = content_[split];
-        weight_[moved] = weight_[split];
-        node_of_[symbol_at(moved)] = moved;
-        content_[added] = leaf(next_symbol_);
-        weight_[added] = 1;
-        node_of_[next_symbol_] = added;
-        parent_[moved] = parent_[added] = split;
-        content_[split] = moved;
+        Node& old = nodes_[split];
+        nodes_[moved] = Node{old.content, old.weight, static_cast<std::uint16_t>(split), 0};
+        nodes_[added] = Node{leaf(next_symbol_), 1, static_cast<std::uint16_t>(split), 0};
+        old.content = static_cast<std::int16_t>(moved);
         ++next_symbol_;
         next_node_ += 2;
         return bump(split);
     }
 
-    // Walks from the root by the bits to a leaf; its symbol, or -1.
+    // Walks from the root by the bits to a leaf; its symbol, or -1. A code made
+    // round in a circle by damaged data is left when the bits run out.
     int decode(BitsLsbFirst& in) {
-        int node = 0;
-        for (int steps = 0; !is_leaf(node); ++steps) {
-            if (steps > next_node_) return -1;
-            node = content_[node] + in.bit();
+        int node = 0, content = nodes_[0].content, bit = 0;
+        while (content >= 0) {
+            if (!in.next(bit)) return -1;
+            node = content + bit;
+            content = nodes_[node].content;
         }
-        int symbol = symbol_at(node);
-        return bump(node) ? symbol : -1;
+        return bump(node) ? -1 - content : -1;
     }
 
     // Bumps the node made last (a promoted item's leaf when it was made).
     bool bump_newest() { return bump(next_node_ - 1); }
 
 private:
-    static int leaf(int symbol) { return -1 - symbol; }
-    bool is_leaf(int node) const { return content_[node] < 0; }
-    int symbol_at(int node) const { return -1 - content_[node]; }
+    // Node numbers and symbols stay below 2^15, weights at 4096.
+    struct Node {
+        std::int16_t content;  // the first child, or -1 - the symbol of a leaf
+        std::uint16_t weight;
+        std::uint16_t parent;
+        std::uint16_t unused;  // a node in eight bytes is found by a shift
+    };
+    static std::int16_t leaf(int symbol) { return static_cast<std::int16_t>(-1 - symbol); }
+    bool is_leaf(int node) const { return nodes_[node].content < 0; }
 
     // Adds one to the weight of node and of its ancestors, exchanging each with
     // the node that lead names for its weight, as Hyper's coder does, stale
     // entries of lead included.
+    // A chain of parents made round by damaged data ends at the step limit.
+    // The parent is fetched before lead is asked: most nodes are their weight's
+    // lead, and their way up then waits on no other load.
     bool bump(int node) {
-        for (int steps = 0;; ++steps) {
-            if (steps > next_node_) return false;
-            int weight = weight_[node];
+        for (int steps = next_node_;; --steps) {
+            int parent = nodes_[node].parent, weight = nodes_[node].weight;
             if (weight >= heaviest) return true;
-            if (weight >= lead_used_) lead_used_ = weight + 1;
             int other = lead_[weight]++;
-            if (other >= next_node_) return false;
-            if (other != node) exchange(node, other);
-            ++weight_[other];
-            if (other == 0) return true;
-            node = parent_[other];
+            if (other != node) {
+                if (other >= next_node_) return false;
+                exchange(node, other);
+                node = other;
+                parent = nodes_[other].parent;
+            }
+            ++nodes_[node].weight;
+            if (node == 0) return true;
+            if (steps == 0) return false;
+            node = parent;
         }
     }
 
     // Exchanges what two nodes hold; parents and weights stay with the nodes.
     void exchange(int a, int b) {
-        std::swap(content_[a], content_[b]);
-        link(a);
-        link(b);
+        std::swap(nodes_[a].content, nodes_[b].content);
+        adopt(a);
+        adopt(b);
     }
-    void link(int node) {
-        if (is_leaf(node)) {
-            node_of_[symbol_at(node)] = node;
-        } else {
-            parent_[content_[node]] = node;
-            parent_[content_[node] + 1] = node;
-        }
+    void adopt(int node) {
+        int child = nodes_[node].content;
+        if (child < 0) return;
+        nodes_[child].parent = nodes_[child + 1].parent = static_cast<std::uint16_t>(node);
     }
 
-    std::vector<int> parent_, weight_, content_, node_of_;
-    std::array<int, heaviest> lead_{};
-    int lead_used_ = heaviest;  // lead_ past this is still 0 (a block reads only the weights it reached)
+    // lead_ is used no further than the heaviest weight of the block's nodes, so a
+    // short block costs as little to clear as to code.
+    int heaviest_reached() const {
+        int weight = 0;
+        for (int node = 0; node < next_node_; ++node) weight = std::max<int>(weight, nodes_[node].weight);
+        return weight;
+    }
+
+    std::unique_ptr<Node[]> nodes_;
+    std::unique_ptr<std::uint16_t[]> lead_;
     int next_node_ = 0, next_symbol_ = 0;
 };
 
@@ -224,8 +264,8 @@ private:
 // A slot gets its first state (its own number as item, class 0) when a block
 // first reaches it, so that a block costs what it reads, not the whole table.
 struct Slots {
-    std::vector<int> item = std::vector<int>(slot_count);
-    std::vector<std::uint8_t> level = std::vector<std::uint8_t>(slot_count);
+    std::unique_ptr<std::uint16_t[]> item{new std::uint16_t[slot_count]};
+    std::unique_ptr<std::uint8_t[]> level{new std::uint8_t[slot_count]};
     int b1 = 0, b2 = 0, b3 = 0, top = first_entry;
     int ready = 0;  // slots below hold their state in this block
 
@@ -236,33 +276,35 @@ struct Slots {
     }
     void reach(int slot) {
         for (; ready <= slot; ++ready) {
-            item[ready] = ready;
+            item[ready] = static_cast<std::uint16_t>(ready);
             level[ready] = 0;
         }
     }
 };
 
-// One member's data: blocks of entries, each block ended by its expansion.
+// One member's data: blocks of entries. An entry's text is written as soon as
+// the entry is known; a reference's text is made of two texts written before,
+// so it is copied from the output, never expanded item by item.
 class Unhyper {
 public:
+    // packed holds its bytes and then BitsLsbFirst::slack more.
     Unhyper(const std::vector<std::uint8_t>& packed, std::size_t size, std::string& out)
-        : in_(packed), size_(size), out_(out), entries_(slot_count) {}
+        : in_(packed.data(), packed.size() - BitsLsbFirst::slack), size_(size), out_(out) {}
 
     bool run() {
-        out_.clear();
-        out_.reserve(size_);
+        out_.assign(size_ + copy_slack, '\0');
         int previous = end_of_stream;
         for (;;) {
-            int low = previous == table_full ? compact() : first_entry;
-            int top = in_.number(13);
+            low_ = previous == table_full ? compact() : first_entry;
+            block_start_ = static_cast<std::uint32_t>(written_);
+            int top = static_cast<int>(in_.number(13));
             if (in_.overran()) return false;
             if (top == end_of_stream) break;
-            if (top < low || !block(low, top)) return false;
-            for (int e = low; e < top; ++e)
-                if (!expand(entries_[e])) return false;
+            if (top < low_ || !block(low_, top)) return false;
             previous = top;
         }
-        return out_.size() == size_;
+        out_.resize(size_);
+        return written_ == size_;
     }
 
 private:
@@ -283,10 +325,10 @@ private:
                 // A run of references, each two on from the one before: two at least,
                 // then one more for every 1 bit.
                 int value = last + 2;
-                if (!store(e++, value, true)) return false;
+                if (!define(e++, value, true)) return false;
                 do {
                     value += 2;
-                    if (e >= end || !store(e++, value, true)) return false;
+                    if (e >= end || !define(e++, value, true)) return false;
                 } while (in_.bit());
                 last = value;
                 continue;
@@ -307,18 +349,56 @@ private:
                 if (item >= 256) last = item;
                 reference = false;
             }
-            if (!store(e++, item, reference)) return false;
+            if (!define(e++, item, reference)) return false;
         }
         return !in_.overran();
     }
 
     // Every reference points at an entry defined so far, this one included; runs,
-    // steps and local symbols give references only.
-    bool store(int e, int item, bool reference) {
+    // steps and local symbols give references only. The entry's text follows the
+    // output: a byte, or the text of the entry before the one referred to and then
+    // that entry's own (its predecessor's again when it refers to itself).
+    bool define(int e, int item, bool reference) {
         bool byte = item >= 0 && item < 256;
         if (byte ? reference : item < 256 || item > e) return false;
-        entries_[e] = item;
+        entries_[e] = static_cast<std::uint16_t>(item);
+        char* out = out_.data();
+        if (byte) {
+            if (written_ == size_) return false;
+            out[written_++] = static_cast<char>(item);
+            ends_[e] = static_cast<std::uint32_t>(written_);
+            return true;
+        }
+        const Text before = text_of(item - 1), own = entries_[item] == item ? before : text_of(item);
+        if (std::uint64_t{before.length} + own.length > size_ - written_) return false;
+        copy_text(out + written_, out + before.at, before.length);
+        copy_text(out + written_ + before.length, out + own.at, own.length);
+        written_ += before.length + own.length;
+        ends_[e] = static_cast<std::uint32_t>(written_);
         return true;
+    }
+
+    // Where an entry's text stands in the output.
+    struct Text {
+        std::uint32_t at, length;
+    };
+    // The texts of a block's entries follow one another, so an entry keeps only
+    // where its text ends; the entries kept over a full table keep theirs whole.
+    Text text_of(int entry) const {
+        if (entry < low_) return kept_texts_[entry];
+        std::uint32_t at = entry == low_ ? block_start_ : ends_[entry - 1];
+        return Text{at, ends_[entry] - at};
+    }
+
+    // Copies a text written before to the end of the output, sixteen bytes at a
+    // time: what is copied past its end lies in what is written next or in the
+    // slack behind the output, and what it is copied from ends before to.
+    static constexpr std::size_t copy_slack = 16;
+    static void copy_text(char* to, const char* from, std::uint32_t length) {
+        for (std::uint32_t done = 0;; done += 16) {
+            std::memmove(to + done, from + done, 16);
+            if (length <= done + 16) return;
+        }
     }
 
     // An item read from a class by its place there: as few bits as the class's
@@ -326,17 +406,23 @@ private:
     int from_class(int level, int promoted) {
         int low = level == 0 ? slots_.b1 : level == 1 ? slots_.b2 : slots_.b3;
         int high = level == 0 ? slots_.top : level == 1 ? slots_.b1 : slots_.b2;
-        int room = high - low, place = 0;
-        for (int k = 0;;) {
-            place += in_.bit() << k;
-            ++k;
-            if (place + (1 << k) > room) break;
-        }
-        int slot = low + place;
+        int slot = low + place_in(high - low);
         if (slot >= slot_count) return -1;
         slots_.reach(slot);
         int item = slots_.item[slot];
         return use(slot, promoted) ? item : -1;
+    }
+
+    // A place 0..room, the smaller places in fewer bits: bits are read, the first
+    // the lowest, until the number so far plus the weight of the next bit would
+    // pass room. Below the bit length of room that never happens, so those bits
+    // come at once; at least one bit is always read.
+    int place_in(int room) {
+        int width = room > 1 ? std::bit_width(static_cast<unsigned>(room)) : 1;
+        if (width == 1) return static_cast<int>(in_.number(1));
+        int place = static_cast<int>(in_.number(width - 1));
+        if (place + (1 << (width - 1)) > room) return place;
+        return place + static_cast<int>(in_.number(1) << (width - 1));
     }
 
     // The slot's item moves to the first slot of its class, which joins the next
@@ -357,28 +443,9 @@ private:
         return code_.bump_newest();
     }
 
-    // Writes the text of item: a byte, or the text of the entry before the one
-    // referred to followed by that entry's own (its predecessor's again when it
-    // refers to itself).
-    bool expand(int item) {
-        stack_.assign(1, item);
-        while (!stack_.empty()) {
-            int x = stack_.back();
-            stack_.pop_back();
-            if (x < 256) {
-                if (out_.size() >= size_) return false;
-                out_.push_back(static_cast<char>(x));
-                continue;
-            }
-            int before = entries_[x - 1], own = entries_[x] == x ? before : entries_[x];
-            stack_.push_back(own);
-            stack_.push_back(before);
-        }
-        return true;
-    }
-
     // After a full table: the newest entries, and every entry they need, renumbered
-    // from the start in their order. Returns the first entry the next block defines.
+    // from the start in their order; their texts stay where they were written.
+    // Returns the first entry the next block defines.
     int compact() {
         std::vector<bool> kept(slot_count, false);
         std::size_t count = 0;
@@ -401,19 +468,26 @@ private:
         int next = first_entry;
         for (int x = first_entry; x <= last_entry; ++x)
             if (kept[x]) renumbered[x] = next++;
+        if (!kept_texts_) kept_texts_.reset(new Text[slot_count]);
+        // In their order an entry moves only down, onto one already moved.
         for (int x = first_entry; x <= last_entry; ++x) {
             if (!kept[x]) continue;
             int item = entries_[x];
-            entries_[renumbered[x]] = item < 256 ? item : renumbered[item];
+            const Text text = text_of(x);
+            entries_[renumbered[x]] = static_cast<std::uint16_t>(item < 256 ? item : renumbered[item]);
+            kept_texts_[renumbered[x]] = text;
         }
         return next;
     }
 
     BitsLsbFirst in_;
-    std::size_t size_;
+    std::size_t size_, written_ = 0;
     std::string& out_;
-    std::vector<int> entries_;
-    std::vector<int> stack_;
+    std::unique_ptr<std::uint16_t[]> entries_{new std::uint16_t[slot_count]};
+    std::unique_ptr<std::uint32_t[]> ends_{new std::uint32_t[slot_count]};
+    std::unique_ptr<Text[]> kept_texts_;  // made at the first full table
+    int low_ = first_entry;                // the first entry the block defines
+    std::uint32_t block_start_ = 0;        // where its first entry's text begins
     AdaptiveCode code_;
     Slots slots_;
 };
@@ -433,9 +507,10 @@ MemberRead read_hyp_member(int fd, std::string_view name, std::uint64_t limit, s
     if (member.method == Method::stored && member.packed != member.size) return MemberRead::damaged;
     std::vector<std::uint8_t> packed;
     if (!file.read(member.data, member.packed, packed) || checksum(packed) != member.checksum) return MemberRead::damaged;
+    packed.resize(packed.size() + BitsLsbFirst::slack);
 
     bool whole = true;
-    if (member.method == Method::stored) bytes.assign(packed.begin(), packed.end());
+    if (member.method == Method::stored) bytes.assign(packed.begin(), packed.end() - BitsLsbFirst::slack);
     else whole = Unhyper(packed, member.size, bytes).run();
     if (!whole) bytes.clear();
     return whole ? MemberRead::taken : MemberRead::damaged;

@@ -1,5 +1,9 @@
 #include "tools/adapters/request.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/adapters/archiver_run.h"
 #include "tools/adapters/member_names.h"
 
 namespace adapters {
@@ -44,6 +48,36 @@ Request parse_request(Kind kind, const std::vector<std::string>& arguments) {
     if (!any_name) request.want_file_id = request.want_desc = true;
     request.valid = !request.archive.empty();
     return request;
+}
+
+std::vector<std::string_view> wanted_names(const Request& request) {
+    std::vector<std::string_view> names;
+    if (!request.valid) return names;
+    if (request.want_file_id) names.push_back(file_id_name);
+    if (request.want_desc) names.push_back(desc_name);
+    return names;
+}
+
+bool archive_file(const Request& request, std::string& path) {
+    path = request.archive;
+    if (path.empty()) return false;
+    if (path[0] != '/') {
+        char here[4096];
+        if (!getcwd(here, sizeof here)) return false;
+        path = std::string(here) + "/" + path;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int run_as_adapter(Kind kind, int argc, char** argv, void (*describe)(Kind kind, const Request& request)) {
+    start_adapter_clock();
+    try {
+        describe(kind, parse_request(kind, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
+    } catch (...) {
+    }
+    end_as_stopped();
+    return 0;
 }
 
 }  // namespace adapters

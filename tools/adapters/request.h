@@ -2,6 +2,7 @@
 // What TAGWRITE's command tail asks an adapter for.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace adapters {
@@ -17,5 +18,18 @@ struct Request {
 
 // Reads the arguments that follow the program name.
 Request parse_request(Kind kind, const std::vector<std::string>& arguments);
+
+// The descriptions asked for, FILE_ID.DIZ first. Nothing but these two is ever
+// taken: a tail naming only other members would have the archive unpacked for
+// nothing.
+std::vector<std::string_view> wanted_names(const Request& request);
+
+// The archive as an absolute path, when it is a regular file: a folder or a pipe
+// would only confuse or block the reading.
+bool archive_file(const Request& request, std::string& path);
+
+// The whole adapter around describe: the time limit and the stop signals, no
+// error ever reaching TAGWRITE. Returns the exit code (always 0).
+int run_as_adapter(Kind kind, int argc, char** argv, void (*describe)(Kind kind, const Request& request));
 
 }  // namespace adapters

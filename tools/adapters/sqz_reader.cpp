@@ -1,13 +1,12 @@
 #include "tools/adapters/sqz_reader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "shared/byte_order.h"
+#include "shared/crc32.h"
 #include "tools/adapters/member_names.h"
 
 namespace adapters {
@@ -414,7 +413,7 @@ MemberRead read_sqz_member(int fd, std::string_view name, std::uint64_t limit, s
     if (member.method == stored) bytes.assign(packed.begin(), packed.end());
     else whole = unsqueeze(packed, member.method, member.size, bytes);
     whole = whole && bytes.size() == member.size &&
-            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())) == member.crc;
+            crc32_of(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) == member.crc;
     if (!whole) bytes.clear();
     return whole ? MemberRead::taken : MemberRead::damaged;
 }

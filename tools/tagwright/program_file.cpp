@@ -27,10 +27,6 @@ constexpr ElfLayout elf32 = {52, 28, 32, 42, 44, 46, 48, 4, 16, 4, 16, 20, 4};
 constexpr ElfLayout elf64 = {64, 32, 40, 54, 56, 58, 60, 8, 32, 4, 24, 32, 8};
 constexpr std::uint32_t section_without_bytes = 8;  // SHT_NOBITS: .bss and the like
 
-std::uint64_t le64(const std::uint8_t* bytes) {
-    return le32(bytes) | (static_cast<std::uint64_t>(le32(bytes + 4)) << 32);
-}
-
 std::uint64_t offset_field(const ElfLayout& layout, const std::uint8_t* bytes) {
     return layout.word == 8 ? le64(bytes) : le32(bytes);
 }
