@@ -82,19 +82,25 @@ PY
 (cd "$work/own" && zip -q -X -9 GAME.ZIP FILE_ID.DIZ)
 
 own_runs=300
-# Microseconds for own_runs runs of one adapter, as TAGWRITE starts it.
+turn=10
+# Microseconds for turn runs of one adapter, as TAGWRITE starts it.
 adapter_runs() {  # program tail-before-archive archive
   local start=$(bench_now_us) i
-  for ((i = 0; i < own_runs; i++)); do
+  for ((i = 0; i < turn; i++)); do
     (cd "$work/out" && "$bin/$1" $2 "$3" file_id.diz desc.sdi)
   done
   echo $(($(bench_now_us) - start))
 }
+# The three take turns of ten runs, so that a change in the machine's load
+# between them weighs on each alike.
 own=()
 for ((round = 0; round < rounds; round++)); do
-  zip_us=$(adapter_runs PKUNZIP.EXE "" "$work/own/GAME.ZIP")
-  sqz_us=$(adapter_runs SQZ.EXE e "$work/own/GAME.SQZ")
-  hyp_us=$(adapter_runs HYPER.EXE -x "$work/own/GAME.HYP")
+  zip_us=0 sqz_us=0 hyp_us=0
+  for ((i = 0; i < own_runs / turn; i++)); do
+    zip_us=$((zip_us + $(adapter_runs PKUNZIP.EXE "" "$work/own/GAME.ZIP")))
+    sqz_us=$((sqz_us + $(adapter_runs SQZ.EXE e "$work/own/GAME.SQZ")))
+    hyp_us=$((hyp_us + $(adapter_runs HYPER.EXE -x "$work/own/GAME.HYP")))
+  done
   own+=("$zip_us $sqz_us $hyp_us")
 done
 # Each must have left the very text, or its time means nothing.
