@@ -21,7 +21,6 @@
 
 #include "tests/adapters/archive_fixtures.h"
 #include "tests/adapters/hyp_packer.h"
-#include "tests/adapters/sqz_hyp_fixtures.h"
 #include "tools/adapters/hyp_reader.h"
 
 namespace {

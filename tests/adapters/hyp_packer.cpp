@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tests/adapters/sqz_hyp_fixtures.h"
+
 namespace hyp_packer {
 namespace {
 
@@ -537,16 +539,11 @@ Packed pack_entries(const std::vector<std::vector<int>>& blocks, std::string& te
 
 std::string member(std::string_view stream, std::uint32_t original_size, std::string_view name, std::uint32_t dos_time,
                    std::uint8_t attribute) {
-    std::uint32_t sum = 0;
-    for (char c : stream) {
-        sum += static_cast<std::uint8_t>(c);
-        sum = sum << 1 | sum >> 31;
-    }
     std::string bytes("\x1AHP\x25", 4);
     put32(bytes, static_cast<std::uint32_t>(stream.size()));
     put32(bytes, original_size);
     put32(bytes, dos_time);
-    put32(bytes, sum);
+    put32(bytes, fixtures::hyp_checksum(stream));
     bytes += static_cast<char>(attribute);
     bytes += static_cast<char>(name.size());
     bytes.append(name);
