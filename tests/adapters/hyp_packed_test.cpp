@@ -21,25 +21,18 @@
 
 #include "tests/adapters/archive_fixtures.h"
 #include "tests/adapters/hyp_packer.h"
+#include "tests/adapters/sqz_hyp_fixtures.h"
 #include "tools/adapters/hyp_reader.h"
 
 namespace {
 
 using adapters::MemberRead;
+using fixtures::shown;
 using hyp_packer::Kind;
 using hyp_packer::Packed;
 using hyp_packer::Stats;
 constexpr std::uint64_t eight_mb = 8u << 20;
 constexpr std::uint32_t full = 8191;
-
-const char* shown(MemberRead read) {
-    switch (read) {
-    case MemberRead::taken: return "taken";
-    case MemberRead::damaged: return "damaged";
-    case MemberRead::absent: return "absent";
-    }
-    return "?";
-}
 
 // Reads FILE_ID.DIZ out of archive bytes held in a memory file; whatever is
 // not taken must leave no bytes behind.

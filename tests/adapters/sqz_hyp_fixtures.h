@@ -8,7 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "tools/adapters/own_reader.h"
+
 namespace fixtures {
+
+// A reader's verdict as a word, so that a failed check says which it was.
+inline const char* shown(adapters::MemberRead read) {
+    switch (read) {
+    case adapters::MemberRead::taken: return "taken";
+    case adapters::MemberRead::damaged: return "damaged";
+    case adapters::MemberRead::absent: return "absent";
+    }
+    return "?";
+}
 
 // The first member of an SQZ archive: its block starts at 8 with the header
 // length H, the sum of the H header bytes, then the header (method, packed and

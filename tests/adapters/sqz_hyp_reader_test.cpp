@@ -21,19 +21,11 @@
 namespace {
 
 using adapters::MemberRead;
+using fixtures::shown;
 using Reader = MemberRead (*)(int, std::string_view, std::uint64_t, std::string&);
 constexpr std::uint64_t eight_mb = 8u << 20;
 
 std::string real(const std::string& file) { return test_support::read_file(fixtures::real_archives() + "/" + file); }
-
-const char* shown(MemberRead read) {
-    switch (read) {
-    case MemberRead::taken: return "taken";
-    case MemberRead::damaged: return "damaged";
-    case MemberRead::absent: return "absent";
-    }
-    return "?";
-}
 
 // Reads name out of archive bytes held in a memory file.
 MemberRead read_member(Reader reader, const std::string& archive, const std::string& name, std::string& bytes,

@@ -78,6 +78,16 @@ void end_as_stopped() {
     raise(stop_signal);
 }
 
+int run_as_adapter(Kind kind, int argc, char** argv, void (*describe)(Kind kind, const Request& request)) {
+    start_adapter_clock();
+    try {
+        describe(kind, parse_request(kind, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
+    } catch (...) {
+    }
+    end_as_stopped();
+    return 0;
+}
+
 bool program_exists(const std::string& tool) { return !child_process::find_on_path(tool, path_value()).empty(); }
 
 ToolRun run_archiver(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host/scratch_folder.h"
+#include "tools/adapters/request.h"
 
 namespace adapters {
 
@@ -29,6 +30,10 @@ struct ToolRun {
 // that signal.
 void start_adapter_clock();
 void end_as_stopped();
+
+// The whole adapter around describe: the clock above, no error ever reaching
+// TAGWRITE. Returns the exit code (always 0).
+int run_as_adapter(Kind kind, int argc, char** argv, void (*describe)(Kind kind, const Request& request));
 
 // The scratch folders of adapters begin so; each run of an archiver's adapter
 // sweeps those that killed runs left.

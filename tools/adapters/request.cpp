@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/adapters/archiver_run.h"
 #include "tools/adapters/member_names.h"
 
 namespace adapters {
@@ -68,16 +67,6 @@ bool archive_file(const Request& request, std::string& path) {
     }
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-int run_as_adapter(Kind kind, int argc, char** argv, void (*describe)(Kind kind, const Request& request)) {
-    start_adapter_clock();
-    try {
-        describe(kind, parse_request(kind, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
-    } catch (...) {
-    }
-    end_as_stopped();
-    return 0;
 }
 
 }  // namespace adapters

@@ -28,8 +28,4 @@ std::vector<std::string_view> wanted_names(const Request& request);
 // would only confuse or block the reading.
 bool archive_file(const Request& request, std::string& path);
 
-// The whole adapter around describe: the time limit and the stop signals, no
-// error ever reaching TAGWRITE. Returns the exit code (always 0).
-int run_as_adapter(Kind kind, int argc, char** argv, void (*describe)(Kind kind, const Request& request));
-
 }  // namespace adapters
