@@ -85,7 +85,6 @@ public:
             n = parent;
             if (path_.size() > static_cast<std::size_t>(next_node_)) throw std::logic_error("HP packer: code tree loops");
         }
-        stats_.max_depth = std::max(stats_.max_depth, path_.size());
         for (auto bit = path_.rbegin(); bit != path_.rend(); ++bit) out_.bit(*bit);
         bump(symbol_node_[static_cast<std::size_t>(symbol)]);
     }
@@ -355,7 +354,6 @@ private:
 
     void note_reference(int item) {
         if (item < 256 || item >= low_) return;
-        ++stats_.kept_refs;
         if (joined_[item]) ++stats_.joined_refs;
     }
 

@@ -49,11 +49,9 @@ struct Stats {
     std::size_t capped_bumps = 0;       // bumps stopped at the cap
     bool weight_cap = false;            // some node's weight reached the cap
     std::size_t top_exchanges = 0;      // exchanges of a node bumped up to the cap
-    std::size_t kept_refs = 0;          // references to entries kept by a compaction
     // References to kept entries whose predecessor in the table, the first half
     // of their text, was another entry before the compaction.
     std::size_t joined_refs = 0;
-    std::size_t max_depth = 0;  // longest code sent, in bits
     std::vector<std::uint32_t> block_ends;     // T of each block
     std::vector<std::size_t> block_input_end;  // input offset after each block's text
     std::vector<std::size_t> block_bits;       // bit offset of each block's T in the stream

@@ -11,7 +11,6 @@
 #include "tools/adapters/archiver_run.h"
 #include "tools/adapters/backends.h"
 #include "tools/adapters/copy_out.h"
-#include "tools/adapters/member_names.h"
 #include "platform/host/scratch_folder.h"
 #include "tools/adapters/zip_reader.h"
 

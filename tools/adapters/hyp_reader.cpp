@@ -1,7 +1,6 @@
 #include "tools/adapters/hyp_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -93,8 +92,8 @@ public:
     // data holds size bytes and then the slack.
     BitsLsbFirst(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-    // The next bit, or false (with -1 as the bit) when even the slack is used up:
-    // a walk round a damaged code then stops soon.
+    // The next bit, or false when even the slack is used up: a walk round a
+    // damaged code then stops soon.
     bool next(int& bit) {
         if (count_ == 0 && !refill()) return false;
         bit = static_cast<int>(buffer_ & 1);
@@ -159,7 +158,7 @@ public:
 
     // Symbols 0 to symbol_count-1, each of weight one.
     bool reset(int symbol_count) {
-        std::fill(lead_.get(), lead_.get() + heaviest_reached(), std::uint16_t{0});
+        std::fill(lead_.get(), lead_.get() + leads_used(), std::uint16_t{0});
         nodes_[0] = Node{leaf(0), 1, 0, 0};
         next_node_ = 1;
         next_symbol_ = 1;
@@ -211,10 +210,9 @@ private:
 
     // Adds one to the weight of node and of its ancestors, exchanging each with
     // the node that lead names for its weight, as Hyper's coder does, stale
-    // entries of lead included.
-    // A chain of parents made round by damaged data ends at the step limit.
-    // The parent is fetched before lead is asked: most nodes are their weight's
-    // lead, and their way up then waits on no other load.
+    // entries of lead included. The parent is fetched before lead is asked: most
+    // nodes are their weight's lead, and their way up then waits on no other
+    // load. A chain of parents made round by damaged data ends at the step limit.
     bool bump(int node) {
         for (int steps = next_node_;; --steps) {
             int parent = nodes_[node].parent, weight = nodes_[node].weight;
@@ -245,12 +243,13 @@ private:
         nodes_[child].parent = nodes_[child + 1].parent = static_cast<std::uint16_t>(node);
     }
 
-    // lead_ is used no further than the heaviest weight of the block's nodes, so a
+    // lead_ is used no further than the heaviest weight of the block's nodes (a
+    // node whose stale lead was bumped in its place keeps that weight), so a
     // short block costs as little to clear as to code.
-    int heaviest_reached() const {
+    int leads_used() const {
         int weight = 0;
         for (int node = 0; node < next_node_; ++node) weight = std::max<int>(weight, nodes_[node].weight);
-        return weight;
+        return std::min(weight + 1, heaviest);
     }
 
     std::unique_ptr<Node[]> nodes_;
@@ -300,7 +299,7 @@ public:
             int top = static_cast<int>(in_.number(13));
             if (in_.overran()) return false;
             if (top == end_of_stream) break;
-            if (top < low_ || !block(low_, top)) return false;
+            if (top < low_ || !block(top)) return false;
             previous = top;
         }
         out_.resize(size_);
@@ -308,14 +307,14 @@ public:
     }
 
 private:
-    // Defines entries low..end-1 from the symbols of one block.
-    bool block(int low, int end) {
+    // Defines entries low_..end-1 from the symbols of one block.
+    bool block(int end) {
         int q = 156 * (end - first_entry) / 7936, m = q / 2 + 2;
         const int local = 8, classes = local + m + 1, promoted = classes + 3;
         if (!code_.reset(promoted)) return false;
         slots_.reset();
         int last = 256;
-        for (int e = low; e < end;) {
+        for (int e = low_; e < end;) {
             if (e > first_entry + m) slots_.top = e - m;
             int symbol = code_.decode(in_);
             if (symbol < 0 || in_.overran()) return false;
